@@ -191,6 +191,22 @@ class TAV {
   zel::ErrorCoordinate imageToGround(zel::PixelCoordinate chipPixel);
   zel::ErrorCoordinate imageToGroundOverrideHeight(zel::PixelCoordinate chipPixel,
                                                    bool overrideHeight, double height);
+  // Many chip pixels at once on this model (TAVBatch.cpp), in input order.
+  // A point that fails does not stop the others: its latitude, longitude,
+  // elevation, CE90 and LE90 are NaN and, when `errors` is given, it is
+  // resized to the number of points and holds the failure's message at that
+  // index ("" for a point that succeeded). Nothing is thrown for a point.
+  std::vector<zel::ErrorCoordinate> imageToGround(const std::vector<zel::PixelCoordinate>& chipPixels,
+                                                  std::vector<std::string>* errors = nullptr);
+  // The same at given heights in metres above the ellipsoid: `heights` holds
+  // one height for all points or one per point; a NaN height takes the
+  // elevation from the posts for that point. A `heights` of another size
+  // fails every point.
+  std::vector<zel::ErrorCoordinate> imageToGroundOverrideHeight(
+      const std::vector<zel::PixelCoordinate>& chipPixels, const std::vector<double>& heights,
+      std::vector<std::string>* errors = nullptr);
+  // Ground points (degrees, metres above the ellipsoid) to chip pixels.
+  std::vector<zel::PixelCoordinate> groundToImage(const std::vector<zel::DecimalCoordinate>& grounds);
   // ECEF metres of imageToGround / imageToGroundOverrideHeight(pixel, true, height).
   RowVector toECEF(zel::PixelCoordinate chipPixel);
   RowVector toECEF(zel::PixelCoordinate chipPixel, double height);

@@ -1,0 +1,80 @@
+// Many points at once on one model: each point is answered on its own, and a
+// failing point is reported in place without stopping the others.
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "TAV.h"
+
+namespace {
+
+const double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+
+zel::ErrorCoordinate failedPoint() {
+  return zel::ErrorCoordinate(NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER,
+                              NOT_A_NUMBER);
+}
+
+// Runs `solve` for point i, storing its answer or its failure.
+template <typename Solve>
+void answerPoint(size_t i, Solve solve, std::vector<zel::ErrorCoordinate>& results,
+                 std::vector<std::string>* errors) {
+  std::string message;
+  try {
+    results[i] = solve();
+    return;
+  } catch (BaseException* exception) {
+    message = BaseException::what() ? BaseException::what() : "";
+    delete exception;
+  } catch (BaseException&) {
+    message = BaseException::what() ? BaseException::what() : "";
+  } catch (const std::exception& exception) {
+    message = exception.what();
+  }
+  results[i] = failedPoint();
+  if (errors != nullptr) (*errors)[i] = message.empty() ? "image to ground failed" : message;
+}
+
+}  // namespace
+
+std::vector<zel::ErrorCoordinate> TAV::imageToGround(
+    const std::vector<zel::PixelCoordinate>& chipPixels, std::vector<std::string>* errors) {
+  return imageToGroundOverrideHeight(chipPixels, std::vector<double>{NOT_A_NUMBER}, errors);
+}
+
+std::vector<zel::ErrorCoordinate> TAV::imageToGroundOverrideHeight(
+    const std::vector<zel::PixelCoordinate>& chipPixels, const std::vector<double>& heights,
+    std::vector<std::string>* errors) {
+  const size_t count = chipPixels.size();
+  std::vector<zel::ErrorCoordinate> results(count);
+  if (errors != nullptr) errors->assign(count, std::string());
+  const bool oneHeight = heights.size() == 1;
+  if (!oneHeight && heights.size() != count) {
+    for (size_t i = 0; i < count; ++i) {
+      results[i] = failedPoint();
+      if (errors != nullptr) (*errors)[i] = "one height for all points, or one per point";
+    }
+    return results;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const double height = oneHeight ? heights[0] : heights[i];
+    answerPoint(
+        i,
+        [&] {
+          return std::isnan(height) ? imageToGround(chipPixels[i])
+                                    : imageToGroundOverrideHeight(chipPixels[i], true, height);
+        },
+        results, errors);
+  }
+  return results;
+}
+
+std::vector<zel::PixelCoordinate> TAV::groundToImage(
+    const std::vector<zel::DecimalCoordinate>& grounds) {
+  std::vector<zel::PixelCoordinate> pixels;
+  pixels.reserve(grounds.size());
+  for (const zel::DecimalCoordinate& ground : grounds) pixels.push_back(groundToImage(ground));
+  return pixels;
+}
