@@ -1,6 +1,6 @@
 // Image pixels read as GDAL reads them: files written by GDAL's NITF driver
 // at test time (tests/nitf/gdal_image_fixtures.py: uncompressed, blocked, 8
-// and 16 bit, MONO and RGB, JPEG C3 by block and by pixel) and the shared
+// and 16 bit, MONO and RGB, JPEG C3 by block and by pixel) and the
 // corpus of third-party files. Also segments written back by
 // ImageHeader::write, read by GDAL.
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Image subheaders read as GDAL reads them: files written by GDAL's NITF
-// driver at test time (gdal_create, gdal_translate -of NITF) and the shared
+// driver at test time (gdal_create, gdal_translate -of NITF) and the
 // corpus of third-party files.
 #include <gtest/gtest.h>
 

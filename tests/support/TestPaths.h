@@ -7,7 +7,7 @@ namespace testsupport {
 
 // The source checkout (for data/ fixtures).
 std::string sourcePath(const std::string& relative);
-// The shared corpus of real NITF files written by other software.
+// The corpus of real NITF files written by other software (tests/data/nitf-corpus).
 std::string corpusPath(const std::string& fileName);
 // Every file of the corpus (NITF, NSIF), sorted by name.
 std::vector<std::string> corpusFiles();
