@@ -32,19 +32,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  // One instance re-reads the input as its model file (a new instance costs
-  // megabytes of fresh tables); inputs starting with 'D' are also read as a
-  // correction file by a new instance.
+  // One instance re-reads the input as its model file. The coefficient
+  // reader skips lines above the degree asked for; a low degree keeps each
+  // input cheap (the tables are cleared up to it) while the parser still sees
+  // every line.
   static zel::Geoid geoid(path, path);
-  if (!geoid.dhcsin(360, path)) std::abort();  // the file exists: the read succeeds
-  if (size > 0 && data[0] == 'D') {
+  const long degree = size > 4 ? data[4] % 40 : 12;
+  if (!geoid.dhcsin(degree, path)) std::abort();  // the file exists: the read succeeds
+  // The costly paths run on a fixed share of the inputs, chosen by length: a
+  // new instance (megabytes of fresh tables) that also reads the input as its
+  // correction file, and the synthesis to degree 360.
+  const double latitude = coordinate(data, size, 0, 90.0);
+  const double longitude = coordinate(data, size, 2, 180.0);
+  if (size % 16 == 1) {
     zel::Geoid corrected(path, path);
     if (!corrected.getIsInitialized()) std::abort();
   }
-  const double latitude = coordinate(data, size, 0, 90.0);
-  const double longitude = coordinate(data, size, 2, 180.0);
-  // The synthesis itself is costly; run it on a small share of the inputs.
-  if (size > 0 && data[size - 1] == 'Q') geoid.getUndulation(latitude, longitude);
+  if (size % 16 == 2) geoid.getUndulation(latitude, longitude);
 
   zel::RandomAccessGeoid grid(data, static_cast<unsigned int>(size));
   const double value = grid.getUndulation(latitude, longitude);

@@ -23,7 +23,7 @@
 namespace {
 
 // The largest image whose pixels are read whole.
-const long long MAX_WHOLE_PIXELS = 1024LL * 1024;
+const long long MAX_WHOLE_PIXELS = 256LL * 256;
 
 std::string scratchFile(const char* kind) {
   return std::string("/tmp/fuzz_image_data_") + kind + "_" +

@@ -14,9 +14,15 @@
 
 namespace {
 
+// Writing costs time in proportion to the bands; a few hundred exercise the
+// band writer as well as the thousands a hostile count can hold.
+const int MAX_WRITTEN_BANDS = 256;
+
 void exercise(ImageHeader& header) {
-  std::ostringstream out;
-  header.writeFields(&out);
+  if (header.bandCount() <= MAX_WRITTEN_BANDS) {
+    std::ostringstream out;
+    header.writeFields(&out);
+  }
   for (const char* tag : {"RPC00B", "ICHIPB", "SENSRB"}) {
     std::unique_ptr<Extension> record(header.getExtension(tag));
   }

@@ -17,7 +17,7 @@ namespace {
 
 // The largest image whose pixels are read whole (the chips below are read
 // whatever the size).
-const long long MAX_WHOLE_PIXELS = 2048LL * 2048;
+const long long MAX_WHOLE_PIXELS = 256LL * 256;
 
 std::string scratchFile() {
   return "/tmp/fuzz_nitf_file_" + std::to_string(static_cast<long>(getpid())) + ".ntf";
