@@ -1,7 +1,6 @@
 #include "Geodesic.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -14,6 +13,11 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 constexpr double DEGREE = PI / 180.0;
 constexpr int ORDER = 6;  // series in the expansion parameter epsilon to epsilon^6
+constexpr double TINY = 1.4916681462400413e-154;  // sqrt(DBL_MIN)
+// Newton's method stops when lambda12 is met to this (radians: 6e-9 m on
+// the earth); bisection takes over after NEWTON_STEPS.
+constexpr double TOLERANCE = 1e-15;
+constexpr int NEWTON_STEPS = 20, MAX_STEPS = 200;
 
 // sin and cos of an angle in degrees, exact at multiples of 90 degrees.
 void sinCosDegrees(double degrees, double& s, double& c) {
@@ -22,10 +26,22 @@ void sinCosDegrees(double degrees, double& s, double& c) {
   r = (r - 90.0 * static_cast<double>(quadrant)) * DEGREE;
   const double sr = std::sin(r), cr = std::cos(r);
   switch (quadrant & 3) {
-    case 0: s = sr; c = cr; break;
-    case 1: s = cr; c = -sr; break;
-    case 2: s = -sr; c = -cr; break;
-    default: s = -cr; c = sr; break;
+    case 0:
+      s = sr;
+      c = cr;
+      break;
+    case 1:
+      s = cr;
+      c = -sr;
+      break;
+    case 2:
+      s = -sr;
+      c = -cr;
+      break;
+    default:
+      s = -cr;
+      c = sr;
+      break;
   }
 }
 
@@ -48,7 +64,11 @@ double sinSeries(const double* coefficients, int n, double sigma) {
 struct Ellipsoid {
   double a, f, b, e2, ep2, n;
   Ellipsoid(double a_, double f_)
-      : a(a_), f(f_), b(a_ * (1 - f_)), e2(f_ * (2 - f_)), ep2(e2 / ((1 - f_) * (1 - f_))),
+      : a(a_),
+        f(f_),
+        b(a_ * (1 - f_)),
+        e2(f_ * (2 - f_)),
+        ep2(e2 / ((1 - f_) * (1 - f_))),
         n(f_ / (2 - f_)) {}
 };
 
@@ -84,8 +104,8 @@ Series series(const Ellipsoid& el, double k2) {
             (5.0 / 128 + n / 64) * e4 + 3 * e5 / 128;
   s.C3[2] = (1.0 / 16 - 3 * n / 32 + n2 / 32) * e2 + (3.0 / 64 - n / 32 - 3 * n2 / 64) * e3 +
             (3.0 / 128 + n / 128) * e4 + 5 * e5 / 256;
-  s.C3[3] = (5.0 / 192 - 3 * n / 64 + 5 * n2 / 192) * e3 + (3.0 / 128 - 5 * n / 192) * e4 +
-            7 * e5 / 512;
+  s.C3[3] =
+      (5.0 / 192 - 3 * n / 64 + 5 * n2 / 192) * e3 + (3.0 / 128 - 5 * n / 192) * e4 + 7 * e5 / 512;
   s.C3[4] = (7.0 / 512 - 7 * n / 256) * e4 + 7 * e5 / 512;
   s.C3[5] = 21 * e5 / 2560;
   return s;
@@ -128,20 +148,19 @@ struct Problem {
   // alpha1 as its sine and cosine, which keep their precision near 0, 90
   // and 180 degrees alike.
   Trial evaluate(double salp1, double calp1) const {
-    const double salp0 = salp1 * cbet1;           // Clairaut
+    const double salp0 = salp1 * cbet1;  // Clairaut
     const double calp0 = std::hypot(calp1, salp1 * sbet1);
     // Point 1: arc from the equator crossing (node) sigma1, and omega1.
     double ssig1 = sbet1, csig1 = calp1 * cbet1;
     const double somg1 = salp0 * sbet1, comg1 = calp1 * cbet1;
     normalise(ssig1, csig1);
     // Point 2, reached while heading north (cos alpha2 >= 0).
-    const double calp2 =
-        (cbet2 != cbet1 || std::fabs(sbet2) != -sbet1)
-            ? std::sqrt(calp1 * cbet1 * calp1 * cbet1 +
-                        (cbet1 < -sbet1 ? (cbet2 - cbet1) * (cbet1 + cbet2)
-                                        : (sbet1 - sbet2) * (sbet1 + sbet2))) /
-                  cbet2
-            : std::fabs(calp1);
+    const double calp2 = (cbet2 != cbet1 || std::fabs(sbet2) != -sbet1)
+                             ? std::sqrt(calp1 * cbet1 * calp1 * cbet1 +
+                                         (cbet1 < -sbet1 ? (cbet2 - cbet1) * (cbet1 + cbet2)
+                                                         : (sbet1 - sbet2) * (sbet1 + sbet2))) /
+                                   cbet2
+                             : std::fabs(calp1);
     double ssig2 = sbet2, csig2 = calp2 * cbet2;
     const double somg2 = salp0 * sbet2, comg2 = calp2 * cbet2;
     normalise(ssig2, csig2);
@@ -169,69 +188,69 @@ struct Problem {
   }
 };
 
-}  // namespace
+// The two points in canonical position (lambda12 in [0, 180] degrees,
+// |lat1| >= |lat2|, lat1 <= 0), which leaves the distance unchanged: reduced
+// latitudes beta as sine and cosine, lambda12 in degrees and as sine and
+// cosine.
+struct Canonical {
+  double lat1, lat2, lam12;
+  double sbet1, cbet1, sbet2, cbet2, slam12, clam12;
+};
 
-double inverseDistance(double a, double f, double lat1, double lon1, double lat2, double lon2) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  if (!(std::isfinite(lat1) && std::isfinite(lon1) && std::isfinite(lat2) && std::isfinite(lon2)))
-    return nan;
-  if (std::fabs(lat1) > 90 || std::fabs(lat2) > 90) return nan;
-  const Ellipsoid el(a, f);
+void reducedLatitude(double f, double lat, double& sbet, double& cbet) {
+  sinCosDegrees(lat, sbet, cbet);
+  sbet *= 1 - f;
+  normalise(sbet, cbet);
+  cbet = std::max(TINY, cbet);  // poles stay just off the axis
+}
 
-  // Canonical position: lambda12 in [0, 180], |lat1| >= |lat2|, lat1 <= 0.
-  const double lon12 =
-      std::remainder(std::remainder(lon2, 360.0) - std::remainder(lon1, 360.0), 360.0);
-  const double lam12 = std::fabs(lon12);
+Canonical canonicalPosition(double f, double lat1, double lon1, double lat2, double lon2) {
+  Canonical c{};
+  c.lam12 =
+      std::fabs(std::remainder(std::remainder(lon2, 360.0) - std::remainder(lon1, 360.0), 360.0));
   if (std::fabs(lat1) < std::fabs(lat2)) std::swap(lat1, lat2);
   if (lat1 > 0) {
     lat1 = -lat1;
     lat2 = -lat2;
   }
-  lat1 += 0.0;  // no negative zeros
-  lat2 += 0.0;
-
-  const double tiny = std::sqrt(DBL_MIN);
-  double sbet1, cbet1, sbet2, cbet2, slam12, clam12;
-  sinCosDegrees(lat1, sbet1, cbet1);
-  sbet1 *= 1 - f;
-  normalise(sbet1, cbet1);
-  cbet1 = std::max(tiny, cbet1);
-  sinCosDegrees(lat2, sbet2, cbet2);
-  sbet2 *= 1 - f;
-  normalise(sbet2, cbet2);
-  cbet2 = std::max(tiny, cbet2);
+  c.lat1 = lat1 + 0.0;  // no negative zeros
+  c.lat2 = lat2 + 0.0;
+  reducedLatitude(f, c.lat1, c.sbet1, c.cbet1);
+  reducedLatitude(f, c.lat2, c.sbet2, c.cbet2);
   // Latitudes of equal size stay exactly equal in size.
-  if (cbet1 < -sbet1) {
-    if (cbet2 == cbet1) sbet2 = sbet2 < 0 ? sbet1 : -sbet1;
-  } else if (std::fabs(sbet2) == -sbet1) {
-    cbet2 = cbet1;
+  if (c.cbet1 < -c.sbet1) {
+    if (c.cbet2 == c.cbet1) c.sbet2 = c.sbet2 < 0 ? c.sbet1 : -c.sbet1;
+  } else if (std::fabs(c.sbet2) == -c.sbet1) {
+    c.cbet2 = c.cbet1;
   }
-  sinCosDegrees(lam12, slam12, clam12);
+  sinCosDegrees(c.lam12, c.slam12, c.clam12);
+  return c;
+}
 
-  // Meridians (and lines from a pole): follow the meridian through the pole
-  // when lambda12 = 180; valid while it is shortest (no conjugate point).
-  if (lam12 == 0 || lam12 == 180 || lat1 == -90) {
-    const double calp1 = lat1 == -90 ? clam12 : (lam12 == 0 ? 1.0 : -1.0);
-    double ssig1 = sbet1, csig1 = calp1 * cbet1, ssig2 = sbet2, csig2 = cbet2;
-    normalise(ssig1, csig1);
-    normalise(ssig2, csig2);
-    const double sig12 = arc(ssig1, csig1, ssig2, csig2);
-    const Series c = series(el, el.ep2);
-    const Lengths l = lengths(c, el.ep2, ssig1, csig1, ssig2, csig2, sig12);
-    if (sig12 < 1 || l.m12b >= 0) return l.s12b * el.b;
-  }
+// Lines along a meridian (lambda12 = 0, or 180 through the pole) and lines
+// from a pole: false when the meridian is not the shortest line (it passes a
+// conjugate point, m12 < 0).
+bool meridianDistance(const Ellipsoid& el, const Canonical& p, double& s12) {
+  const double calp1 = p.lat1 == -90 ? p.clam12 : (p.lam12 == 0 ? 1.0 : -1.0);
+  double ssig1 = p.sbet1, csig1 = calp1 * p.cbet1, ssig2 = p.sbet2, csig2 = p.cbet2;
+  normalise(ssig1, csig1);
+  normalise(ssig2, csig2);
+  const double sig12 = arc(ssig1, csig1, ssig2, csig2);
+  const Lengths l = lengths(series(el, el.ep2), el.ep2, ssig1, csig1, ssig2, csig2, sig12);
+  if (!(sig12 < 1 || l.m12b >= 0)) return false;
+  s12 = l.s12b * el.b;
+  return true;
+}
 
-  // Along the equator, while that is shortest.
-  if (lat1 == 0 && lat2 == 0 && lam12 <= (1 - f) * 180) return a * lam12 * DEGREE;
-
-  // Newton's method on alpha1 (eq. 38 gives the derivative), kept inside a
-  // bracket of the root and falling back on bisection. lambda12 grows with
-  // alpha1 on (0, pi); between two equator points the second crossing of the
-  // equator is sought, southward. Azimuths are (sin, cos) pairs; cot alpha1
-  // orders them.
-  const Problem problem{el, sbet1, cbet1, sbet2, cbet2, slam12, clam12};
-  double sLo = tiny, cLo = 1, sHi = tiny, cHi = -1;
-  if (sbet1 == 0 && sbet2 == 0) {
+// The general case: Newton's method on alpha1 (eq. 38 gives the derivative),
+// kept inside a bracket of the root and falling back on bisection.
+// lambda12 grows with alpha1 on (0, pi); between two equator points the
+// second crossing of the equator is sought, southward. Azimuths are
+// (sin, cos) pairs, ordered by cot alpha1. Returns the distance.
+double solvedDistance(const Ellipsoid& el, const Canonical& p) {
+  const Problem problem{el, p.sbet1, p.cbet1, p.sbet2, p.cbet2, p.slam12, p.clam12};
+  double sLo = TINY, cLo = 1, sHi = TINY, cHi = -1;
+  if (p.sbet1 == 0 && p.sbet2 == 0) {
     sLo = 1;
     cLo = 0;
   }
@@ -241,10 +260,10 @@ double inverseDistance(double a, double f, double lat1, double lon1, double lat2
 
   // Start from the great circle on the auxiliary sphere, longitudes scaled
   // by the mean of sqrt(1 - e^2 cos^2 beta).
-  const double cbetm = 0.5 * (cbet1 + cbet2);
-  const double omg12 = lam12 * DEGREE / std::sqrt(1 - el.e2 * cbetm * cbetm);
-  double salp1 = cbet2 * std::sin(omg12);
-  double calp1 = cbet1 * sbet2 - sbet1 * cbet2 * std::cos(omg12);
+  const double cbetm = 0.5 * (p.cbet1 + p.cbet2);
+  const double omg12 = p.lam12 * DEGREE / std::sqrt(1 - el.e2 * cbetm * cbetm);
+  double salp1 = p.cbet2 * std::sin(omg12);
+  double calp1 = p.cbet1 * p.sbet2 - p.sbet1 * p.cbet2 * std::cos(omg12);
   normalise(salp1, calp1);
   if (!(omg12 < PI && inside(salp1, calp1))) {
     salp1 = sLo + sHi;
@@ -252,8 +271,6 @@ double inverseDistance(double a, double f, double lat1, double lon1, double lat2
     normalise(salp1, calp1);
   }
 
-  constexpr double TOLERANCE = 1e-15;
-  constexpr int NEWTON_STEPS = 20, MAX_STEPS = 200;
   Trial t = problem.evaluate(salp1, calp1);
   for (int step = 0; step < MAX_STEPS && std::fabs(t.v) > TOLERANCE; ++step) {
     if (t.v > 0) {
@@ -270,11 +287,11 @@ double inverseDistance(double a, double f, double lat1, double lon1, double lat2
       const double turn = -t.v / t.dv;
       if (std::fabs(turn) < 1) {
         const double st = std::sin(turn), ct = std::cos(turn);
-        double s = salp1 * ct + calp1 * st, c = calp1 * ct - salp1 * st;
-        normalise(s, c);
-        if (inside(s, c)) {
-          sNext = s;
-          cNext = c;
+        double sTurned = salp1 * ct + calp1 * st, cTurned = calp1 * ct - salp1 * st;
+        normalise(sTurned, cTurned);
+        if (inside(sTurned, cTurned)) {
+          sNext = sTurned;
+          cNext = cTurned;
         }
       }
     }
@@ -283,8 +300,25 @@ double inverseDistance(double a, double f, double lat1, double lon1, double lat2
     calp1 = cNext;
     t = problem.evaluate(salp1, calp1);
   }
-  if (!std::isfinite(t.s12b)) return nan;
   return t.s12b * el.b;
+}
+
+}  // namespace
+
+double inverseDistance(double a, double f, double lat1, double lon1, double lat2, double lon2) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  if (!(std::isfinite(lat1) && std::isfinite(lon1) && std::isfinite(lat2) && std::isfinite(lon2)))
+    return nan;
+  if (std::fabs(lat1) > 90 || std::fabs(lat2) > 90) return nan;
+  const Ellipsoid el(a, f);
+  const Canonical p = canonicalPosition(f, lat1, lon1, lat2, lon2);
+
+  double s12 = 0;
+  if ((p.lam12 == 0 || p.lam12 == 180 || p.lat1 == -90) && meridianDistance(el, p, s12)) return s12;
+  // Along the equator, while that is shortest.
+  if (p.lat1 == 0 && p.lat2 == 0 && p.lam12 <= (1 - f) * 180) return a * p.lam12 * DEGREE;
+  s12 = solvedDistance(el, p);
+  return std::isfinite(s12) ? s12 : nan;
 }
 
 }  // namespace geodesic
