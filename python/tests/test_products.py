@@ -55,3 +55,32 @@ def test_process_pool_over_products(products):
                                    rtol=0)
         np.testing.assert_allclose(elev, truth[:, 4], atol=2.0, rtol=0)
         assert not np.isnan(corners).any()
+
+
+def test_readme_example(products, tmp_path):
+    """The README's worked example (python/examples/footprint_grid_map.py)."""
+    import json
+    import os
+    import sys
+    from pathlib import Path
+
+    script = Path(__file__).resolve().parents[1] / "examples" / "footprint_grid_map.py"
+    paths = [path for path, _ in products]
+    subprocess.run([sys.executable, str(script), str(tmp_path), *paths], check=True,
+                   env=dict(os.environ), capture_output=True)
+    footprints = json.loads((tmp_path / "footprints.geojson").read_text())["features"]
+    assert [f["properties"]["path"] for f in footprints] == paths
+    for feature, (path, _) in zip(footprints, products):
+        ring = np.array(feature["geometry"]["coordinates"][0])
+        assert len(ring) == 5 and (ring[0] == ring[-1]).all()
+        model = vuziza.Model(path)
+        corners = model.image_to_ground(model.chip_corners[:, 0], model.chip_corners[:, 1])
+        np.testing.assert_allclose(ring[:4, 0], corners.longitude)
+        np.testing.assert_allclose(ring[:4, 1], corners.latitude)
+    grid = json.loads((tmp_path / "grid.geojson").read_text())["features"]
+    assert len(grid) == 4  # 128 x 128 pixels in steps of 64
+    first = vuziza.Model(paths[0])
+    point = grid[3]
+    ground = first.image_to_ground(point["properties"]["x"], point["properties"]["y"])
+    assert point["geometry"]["coordinates"] == pytest.approx(
+        [ground.longitude, ground.latitude, ground.elevation])
