@@ -388,6 +388,8 @@ be sent to multiprocessing / concurrent.futures / Dask workers.
           "elevation_segments",
           [](Model& s) {
             py::list segments;
+            // The lock's holder never waits for the GIL, so taking it here is safe.
+            std::lock_guard<std::mutex> lock(s.mutex());
             TAV& t = s.tav();
             for (int i = 0; i < t.getElevationSegmentDataCount(); ++i)
               segments.append(segmentDict(*t.getElevationSegmentData(i)));

@@ -103,7 +103,8 @@ py::str latin1(const std::string& text) {
 }  // namespace
 
 // A NITF file read by the library, and the lock that keeps it to one thread
-// at a time.
+// at a time (read_image holds it with the GIL released; the other calls hold
+// it with the GIL, which is safe as its holder never waits for the GIL).
 class NitfFile {
  public:
   explicit NitfFile(std::string path) : path_(std::move(path)) {
@@ -118,6 +119,7 @@ class NitfFile {
   const std::string& path() const { return path_; }
 
   py::dict fileHeader() {
+    std::lock_guard<std::mutex> lock(mutex_);
     std::string text;
     {
       CapturedOutput capture;
@@ -134,6 +136,7 @@ class NitfFile {
   }
 
   py::list imageHeaders() {
+    std::lock_guard<std::mutex> lock(mutex_);
     py::list headers;
     for (ImageHeader& header : file_->images) {
       std::string text;
@@ -149,6 +152,7 @@ class NitfFile {
   }
 
   py::list extensions(int index) {
+    std::lock_guard<std::mutex> lock(mutex_);
     ImageHeader& header = image(index);
     py::list list;
     const std::vector<RawRecord> records = recordsOf(header.ixshd);
@@ -174,6 +178,7 @@ class NitfFile {
   }
 
   py::list dataExtensions() {
+    std::lock_guard<std::mutex> lock(mutex_);
     py::list list;
     for (DESHeader& segment : file_->dataExtensions) {
       std::string text;
@@ -193,6 +198,7 @@ class NitfFile {
   }
 
   py::array_t<double> corners(int index) {
+    std::lock_guard<std::mutex> lock(mutex_);
     image(index);
     const zel::GeoQuad quad = file_->getCorners(index);
     py::array_t<double> array({4, 2});
@@ -214,32 +220,37 @@ class NitfFile {
       x = w[0], y = w[1], width = w[2], height = w[3];
       if (width < 1 || height < 1) throw py::value_error("window width and height must be >= 1");
     }
-    bool read = false;
-    int bands = 0;
+    // Read, and take the pixels over from the segment, under the lock.
+    std::unique_ptr<unsigned char[]> pixels;
+    int rows = 0, columns = 0, bands = 0;
+    std::string failure;
     {
       py::gil_scoped_release release;
       std::lock_guard<std::mutex> lock(mutex_);
       header.setImageFormat(ImageHeader::RAW);
-      read = chip ? header.readImageChip(x, y, width, height) : header.readImage();
+      const bool read = chip ? header.readImageChip(x, y, width, height) : header.readImage();
       bands = header.getBPP();
+      rows = header.bufferHeight;
+      columns = header.bufferWidth;
+      const long long expected = static_cast<long long>(columns) * rows * bands;
+      if (read && header.imageData != nullptr && expected > 0 &&
+          header.imageDataSize == expected) {
+        // The pixels are already rows of interleaved samples: numpy takes the
+        // buffer over instead of copying it.
+        pixels.reset(header.imageData);
+        header.imageData = nullptr;
+        header.imageDataSize = 0;
+      } else {
+        failure = "image segment " + std::to_string(index) + " of " + path_ +
+                  " could not be read (IC \"" + header.ic + "\", IMODE \"" +
+                  std::string(1, header.imode) + "\", NBPP " + std::to_string(header.nbpp) + ")";
+      }
     }
-    const long long expected =
-        static_cast<long long>(header.bufferWidth) * header.bufferHeight * bands;
-    if (!read || header.imageData == nullptr || header.imageDataSize != expected ||
-        expected <= 0) {
-      throw LibraryError("image segment " + std::to_string(index) + " of " + path_ +
-                         " could not be read (IC \"" + header.ic + "\", IMODE \"" +
-                         std::string(1, header.imode) + "\", NBPP " +
-                         std::to_string(header.nbpp) + ")");
-    }
-    // The pixels are already rows of interleaved samples: hand the buffer
-    // over to numpy instead of copying it.
-    unsigned char* pixels = header.imageData;
-    header.imageData = nullptr;
-    header.imageDataSize = 0;
-    py::capsule owner(pixels, [](void* p) { delete[] static_cast<unsigned char*>(p); });
-    return py::array_t<unsigned char>({header.bufferHeight, header.bufferWidth, bands}, pixels,
-                                      owner);
+    if (!pixels) throw LibraryError(failure);
+    unsigned char* data = pixels.get();
+    py::capsule owner(pixels.release(),
+                      [](void* p) { delete[] static_cast<unsigned char*>(p); });
+    return py::array_t<unsigned char>({rows, columns, bands}, data, owner);
   }
 
  private:
