@@ -105,6 +105,11 @@ py::object shaped(DoubleArray array, bool scalar);
 // A numpy array of str of `shape` from `texts`.
 py::object textArray(const std::vector<std::string>& texts, const std::vector<py::ssize_t>& shape);
 
+// A path given as str or os.PathLike, as text.
+inline std::string pathText(const py::object& path) {
+  return py::str(py::module_::import("os").attr("fspath")(path)).cast<std::string>();
+}
+
 void bindModel(py::module_& m);
 void bindNitf(py::module_& m);
 void bindGeodesy(py::module_& m);

@@ -335,7 +335,10 @@ model wait for each other, and calls on different models run in parallel.
 Models pickle by (path, complete) and are rebuilt on unpickling, so they can
 be sent to multiprocessing / concurrent.futures / Dask workers.
 )doc")
-      .def(py::init<std::string, bool>(), py::arg("path"), py::arg("complete") = false)
+      .def(py::init([](const py::object& path, bool complete) {
+             return std::make_unique<Model>(pathText(path), complete);
+           }),
+           py::arg("path"), py::arg("complete") = false)
       .def_property_readonly("path", &Model::path, "The product file the model was built from.")
       .def_property_readonly("complete", &Model::complete,
                              "True when built from a complete NITF reading.")
@@ -473,8 +476,8 @@ ground point]). With `other`, the shadow tip is picked on the other model's imag
 
   m.def(
       "image_to_ground",
-      [](const std::string& path, py::object x, py::object y, py::object height, bool errors) {
-        Model model(path, true);
+      [](const py::object& path, py::object x, py::object y, py::object height, bool errors) {
+        Model model(pathText(path), true);
         return imageToGround(model, x, y, height, errors);
       },
       py::arg("path"), py::arg("x"), py::arg("y"), py::arg("height") = py::none(),

@@ -292,7 +292,7 @@ column, y = row of its upper left pixel); pixels outside the image are 255.
 The array takes over the library's buffer (no copy). Raises VuzizaError for
 data the library does not decode.
 )doc");
-  m.def("open_nitf", [](const std::string& path) { return std::make_unique<NitfFile>(path); },
+  m.def("open_nitf", [](const py::object& path) { return std::make_unique<NitfFile>(pathText(path)); },
         py::arg("path"), "Reads the headers and data extension segments of the NITF file at `path`.");
 }
 

@@ -134,7 +134,7 @@ def test_failures_carry_the_library_message(model, sample, tmp_path):
     assert not np.isnan(elevations[0]) and np.isnan(elevations[1]) and POST_MESSAGE in errors[1]
     not_a_product = tmp_path / "text.ntf"
     not_a_product.write_text("not a product")
-    for path in (str(not_a_product), str(tmp_path / "missing.ntf")):
+    for path in (not_a_product, str(tmp_path / "missing.ntf")):  # os.PathLike or str
         with pytest.raises(vuziza.VuzizaError, match="no sensor model could be built from"):
             vuziza.Model(path)
         with pytest.raises(vuziza.VuzizaError, match="no sensor model could be built from"):

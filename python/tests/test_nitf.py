@@ -86,7 +86,7 @@ def test_corpus_file_reads_as_gdal_reads(path):
 
 
 def test_sample_product_listing_extensions_and_zero_copy():
-    nitf = vuziza.open_nitf(str(SAMPLE))
+    nitf = vuziza.open_nitf(SAMPLE)  # a pathlib.Path
     assert nitf.file_header["fhdr"] == "NITF02.10"
     assert nitf.file_header["lish"] == ["1789"] and nitf.file_header["ld"] == ["1281"]
     image = nitf.image_headers[0]

@@ -9,6 +9,7 @@ arguments a failure raises VuzizaError.
 """
 
 import datetime
+import os
 from typing import Any, NamedTuple, Optional, Tuple, Union, overload
 
 import numpy as np
@@ -47,7 +48,7 @@ class Model:
     by (path, complete).
     """
 
-    def __init__(self, path: str, complete: bool = False) -> None: ...
+    def __init__(self, path: Union[str, "os.PathLike[str]"], complete: bool = False) -> None: ...
     @property
     def path(self) -> str: ...
     @property
@@ -92,7 +93,7 @@ class Model:
                           shadow_y: ArrayLike, other: Optional[Model] = None,
                           errors: bool = False) -> Any: ...  # TopPoints (or (TopPoints, errors))
 
-def image_to_ground(path: str, x: ArrayLike, y: ArrayLike, height: Optional[ArrayLike] = None,
+def image_to_ground(path: Union[str, "os.PathLike[str]"], x: ArrayLike, y: ArrayLike, height: Optional[ArrayLike] = None,
                     errors: bool = False) -> GroundPoints:
     """Model(path, complete=True).image_to_ground(x, y, height, errors) in one call."""
 
@@ -113,7 +114,7 @@ class NitfFile:
                    window: Optional[Tuple[int, int, int, int]] = None) -> npt.NDArray[np.uint8]:
         """(rows, columns, bands) uint8; window = (x, y, width, height)."""
 
-def open_nitf(path: str) -> NitfFile: ...
+def open_nitf(path: Union[str, "os.PathLike[str]"]) -> NitfFile: ...
 
 class ECEF(NamedTuple):
     x: Floats
