@@ -2,16 +2,14 @@
 // The input is written to a file used as both the model and the correction
 // file; every line that does not fit the tables must be skipped, and the
 // grid lookups must stay within the bytes given.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "geodesy/Geoid.h"
 #include "geodesy/RandomAccessGeoid.h"
 
@@ -26,12 +24,9 @@ double coordinate(const uint8_t* data, size_t size, size_t at, double range) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path =
-      "/tmp/vuziza-fuzz-geoid-" + std::to_string(static_cast<long>(getpid())) + ".txt";
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  // The coefficient reader takes paths only.
+  static fuzzsupport::ScratchFile scratch("geoid");
+  const std::string& path = scratch.write(data, size);
   // One instance re-reads the input as its model file. The coefficient
   // reader skips lines above the degree asked for; a low degree keeps each
   // input cheap (the tables are cleared up to it) while the parser still sees
@@ -39,16 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static zel::Geoid geoid(path, path);
   const long degree = size > 4 ? data[4] % 40 : 12;
   if (!geoid.dhcsin(degree, path)) std::abort();  // the file exists: the read succeeds
-  // The costly paths run on a fixed share of the inputs, chosen by length: a
-  // new instance (megabytes of fresh tables) that also reads the input as its
-  // correction file, and the synthesis to degree 360.
+  // The costly paths run on a fixed share of the inputs (1 in 64), chosen by
+  // length: a new instance (megabytes of fresh tables) that also reads the
+  // input as its correction file, and the synthesis to degree 360. Their cost
+  // hardly depends on the input, so few runs cover them.
   const double latitude = coordinate(data, size, 0, 90.0);
   const double longitude = coordinate(data, size, 2, 180.0);
-  if (size % 16 == 1) {
+  if (size % 64 == 1) {
     zel::Geoid corrected(path, path);
     if (!corrected.getIsInitialized()) std::abort();
   }
-  if (size % 16 == 2) geoid.getUndulation(latitude, longitude);
+  if (size % 64 == 2) geoid.getUndulation(latitude, longitude);
 
   zel::RandomAccessGeoid grid(data, static_cast<unsigned int>(size));
   const double value = grid.getUndulation(latitude, longitude);

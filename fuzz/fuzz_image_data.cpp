@@ -7,16 +7,14 @@
 //   so that the un-blocking, the JPEG block scan and libjpeg see the bytes
 //   directly.
 // SEEDS: nitf-corpus
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "nitf/FileHeader.h"
 #include "nitf/ImageHeader.h"
 
@@ -25,14 +23,14 @@ namespace {
 // The largest image whose pixels are read whole.
 const long long MAX_WHOLE_PIXELS = 256LL * 256;
 
-std::string scratchFile(const char* kind) {
-  return std::string("/tmp/fuzz_image_data_") + kind + "_" +
-         std::to_string(static_cast<long>(getpid())) + ".ntf";
-}
+// Writing costs time in proportion to the bands; a few hundred exercise the
+// band writer as well as the thousands a hostile count can hold.
+const int MAX_WRITTEN_BANDS = 256;
 
-void writeBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+// The image reader takes paths only: one file per process, rewritten.
+const std::string& scratchFile(const std::string& bytes) {
+  static fuzzsupport::ScratchFile scratch("image-data");
+  return scratch.write(bytes);
 }
 
 void exercise(ImageHeader& image, unsigned selector) {
@@ -40,7 +38,7 @@ void exercise(ImageHeader& image, unsigned selector) {
   image.readImageChip(static_cast<int>(selector % 97) - 20, static_cast<int>(selector % 61) - 10,
                       33, 17);
   image.readImageChip(image.ncols - 8, image.nrows - 8, 16, 16);
-  {
+  if (image.bandCount() <= MAX_WRITTEN_BANDS) {
     std::ostringstream out(std::ios::binary);
     image.write(&out);
   }
@@ -71,8 +69,7 @@ std::string singleImageFile(ImageHeader& image, const std::string& data) {
 }
 
 void asFile(const std::string& bytes) {
-  const std::string path = scratchFile("file");
-  writeBytes(path, bytes);
+  const std::string& path = scratchFile(bytes);
   FileHeader fileHeader;
   fileHeader.read(path);
   const int images = fileHeader.numi < 3 ? fileHeader.numi : 3;
@@ -81,7 +78,6 @@ void asFile(const std::string& bytes) {
     image.read(path, fileHeader, i);
     exercise(image, static_cast<unsigned>(bytes.size()) + static_cast<unsigned>(i));
   }
-  std::remove(path.c_str());
 }
 
 void asImageData(const uint8_t* data, size_t size) {
@@ -102,15 +98,13 @@ void asImageData(const uint8_t* data, size_t size) {
   image.abpp = image.nbpp == 16 ? 1 + (s[6] & 15) : 8;
   image.ic = (s[5] & 16) != 0 ? "C3" : "NC";
   const std::string body(reinterpret_cast<const char*>(data + 8), size - 8);
-  const std::string path = scratchFile("data");
   ImageHeader layout(image);
-  writeBytes(path, singleImageFile(layout, body));
+  const std::string& path = scratchFile(singleImageFile(layout, body));
   FileHeader fileHeader;
   fileHeader.read(path);
   ImageHeader read;
   read.read(path, fileHeader, 0);
   exercise(read, s[7]);
-  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -1,16 +1,15 @@
 // Whole NITF files over arbitrary bytes: NITF::readFile (file header, every
-// image subheader, every data extension segment), then the pixels of every
-// image segment, whole and as chips; the file written back and read again.
+// image subheader, every data extension segment), then the pixels of the
+// first image segments, whole and as chips; the file written back and read
+// again.
 // SEEDS: nitf-corpus
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "nitf/NITF.h"
 
 namespace {
@@ -19,8 +18,23 @@ namespace {
 // whatever the size).
 const long long MAX_WHOLE_PIXELS = 256LL * 256;
 
-std::string scratchFile() {
-  return "/tmp/fuzz_nitf_file_" + std::to_string(static_cast<long>(getpid())) + ".ntf";
+// A file may hold up to 999 image and 999 data extension segments in a few
+// kilobytes. Reading them all is the reader's work; the pixels are read from
+// the first few images, and the file is written back and read again only
+// when it holds a few segments of a few hundred bands at most (a band count
+// field may claim 99,999 over a few bytes: writing them all costs time in
+// proportion), so such inputs cost a reading rather than thousands of chip
+// reads and a second round.
+const size_t MAX_IMAGES_READ = 4;
+const size_t MAX_SEGMENTS_WRITTEN = 16;
+const int MAX_WRITTEN_BANDS = 256;
+
+bool smallEnoughToWrite(const NITF& file) {
+  if (file.images.size() + file.dataExtensions.size() > MAX_SEGMENTS_WRITTEN) return false;
+  for (const ImageHeader& image : file.images) {
+    if (image.bandCount() > MAX_WRITTEN_BANDS) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -29,14 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // DESHeader::write reports on standard output.
   static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
   (void)quiet;
-  const std::string path = scratchFile();
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-  NITF file(path);
+  // The reader takes paths only: one file per process, rewritten.
+  static fuzzsupport::ScratchFile scratch("nitf-file");
+  static fuzzsupport::ScratchFile written("nitf-file-written");
+  NITF file(scratch.write(data, size));
   file.getCorners(0);
+  size_t imagesRead = 0;
   for (ImageHeader& image : file.images) {
+    if (imagesRead++ == MAX_IMAGES_READ) break;
     if (static_cast<long long>(image.nrows) * image.ncols <= MAX_WHOLE_PIXELS) image.readImage();
     image.readImageChip(0, 0, 16, 16);
     image.readImageChip(image.ncols - 8, image.nrows - 8, 16, 16);
@@ -49,10 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Written back (the pixels read above, or the stored data), then read
   // again.
-  const std::string copyPath = path + ".out";
-  file.writeFile(copyPath);
-  NITF copy(copyPath);
-  std::remove(copyPath.c_str());
-  std::remove(path.c_str());
+  if (!smallEnoughToWrite(file)) return 0;
+  file.writeFile(written.path());
+  NITF copy(written.path());
   return 0;
 }
