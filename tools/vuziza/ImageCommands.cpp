@@ -23,9 +23,9 @@ std::unique_ptr<ImageHeader> openImage(const std::string& path, int number) {
   FileHeader fileHeader;
   fileHeader.read(path);
   if (fileHeader.fhdr.compare(0, 4, "NITF") != 0 && fileHeader.fhdr.compare(0, 4, "NSIF") != 0)
-    throw UsageError(path + " is not a NITF file");
+    throw Failure(path + " is not a NITF file");
   if (number < 1 || number > fileHeader.numi)
-    throw UsageError(path + " has " + std::to_string(fileHeader.numi) + " image segment(s)");
+    throw Failure(path + " has " + std::to_string(fileHeader.numi) + " image segment(s)");
   auto image = std::make_unique<ImageHeader>();
   image->read(path, fileHeader, number - 1);
   return image;
@@ -112,7 +112,7 @@ zel::ErrorCoordinate cornerOnGround(TAV& model, const zel::PixelCoordinate& pixe
 
 int chipCommand(const std::vector<std::string>& words) {
   return runReporting("chip", [&] {
-    const Arguments args(words, {}, {{"image", 1}});
+    const Arguments args(words, {"json"}, {{"image", 1}});
     const auto& p = args.positional();
     if (p.size() != 6) throw UsageError("expected FILE X Y W H OUT.jpg (see --help)");
     const int number = args.has("image") ? parseInteger(args.values("image")[0], "N") : 1;
@@ -121,8 +121,78 @@ int chipCommand(const std::vector<std::string>& words) {
     if (width < 1 || height < 1 || static_cast<long long>(width) * height > MAX_CHIP_PIXELS)
       throw UsageError("W and H must be at least 1 and W x H at most 100 million pixels");
     auto image = openImage(p[0], number);
-    if (!image->readImageChip(x, y, width, height)) throw UsageError(undecodable(*image));
-    writeJpeg(pictureOf(*image), p[5]);
+    if (!image->readImageChip(x, y, width, height)) throw Failure(undecodable(*image));
+    const Picture picture = pictureOf(*image);
+    writeJpeg(picture, p[5]);
+    Report report(args.has("json"));
+    report.add("file", p[5]).add("image", number);
+    report.addNumbers("size", {double(picture.width), double(picture.height)}, 0);
+    report.addNumbers("window", {double(x), double(y), double(width), double(height)}, 0);
+    report.add("bands", picture.channels);
+    report.print();
+  });
+}
+
+int valueCommand(const std::vector<std::string>& words) {
+  return runReporting("value", [&] {
+    const Arguments args(words, {"json", "ground", "lonlat"}, {{"image", 1}});
+    const auto& p = args.positional();
+    const bool ground = args.has("ground"), json = args.has("json");
+    if (p.empty()) throw UsageError("missing FILE (see --help)");
+    if (ground && (p.size() < 3 || p.size() > 4))
+      throw UsageError("expected FILE --ground LAT LON [H] (see --help)");
+    if (!ground && p.size() != 3) throw UsageError("expected FILE X Y (see --help)");
+    if (ground && args.has("image")) throw UsageError("--image is for X Y; --ground uses the product's image");
+    const bool lonLat = args.has("lonlat");
+    Report report(json);
+    report.add("file", p[0]);
+    zel::PixelCoordinate pixel;
+    int number = 1;
+    if (ground) {
+      const double lat = parseNumber(p[lonLat ? 2 : 1], "LAT");
+      const double lon = parseNumber(p[lonLat ? 1 : 2], "LON");
+      if (lat < -90 || lat > 90 || lon < -180 || lon > 360)
+        throw UsageError("LAT must lie in [-90, 90] and LON in [-180, 360]");
+      const bool given = p.size() == 4;
+      std::vector<zel::DecimalCoordinate> grounds{
+          zel::DecimalCoordinate(lat, lon, given ? parseNumber(p[3], "H") : NAN)};
+      auto model = openProduct(p[0], false);
+      std::vector<std::string> errors(1);
+      const std::vector<zel::PixelCoordinate> pixels =
+          given ? model->groundToImage(grounds) : groundToImageOnPosts(*model, grounds, errors);
+      if (!errors[0].empty()) throw Failure(errors[0]);
+      pixel = pixels[0];
+      report.add("latitude", lat, 9).add("longitude", lon, 9).add("elevation", grounds[0].elev, 3);
+      report.add(json ? "elevationFrom" : "elevation from", std::string(given ? "given" : "posts"));
+      report.add(json ? "pixelX" : "pixel x", pixel.x, 3).add(json ? "pixelY" : "pixel y", pixel.y, 3);
+    } else {
+      number = args.has("image") ? parseInteger(args.values("image")[0], "N") : 1;
+      pixel = zel::PixelCoordinate(parseNumber(p[1], "X"), parseNumber(p[2], "Y"));
+    }
+    auto image = openImage(p[0], number);
+    const double column = std::floor(pixel.x + 0.5), row = std::floor(pixel.y + 0.5);
+    if (!(column >= 0 && row >= 0 && column < image->ncols && row < image->nrows))
+      throw Failure("pixel (" + fixed(pixel.x, 3) + ", " + fixed(pixel.y, 3) +
+                    ") is outside the image of " + std::to_string(image->ncols) + " x " +
+                    std::to_string(image->nrows) + " pixels");
+    if (!image->readImageChip(static_cast<int>(column), static_cast<int>(row), 1, 1))
+      throw Failure(undecodable(*image));
+    const Picture picture = pictureOf(*image);
+    report.add("image", number);
+    report.add("x", static_cast<int>(column)).add("y", static_cast<int>(row));
+    std::vector<Report> bands;
+    for (int band = 0; band < picture.channels; ++band) {
+      Report value(json);
+      value.add("band", band + 1).add("value", static_cast<int>(picture.pixels[static_cast<size_t>(band)]));
+      bands.push_back(value);
+    }
+    if (json) {
+      report.add("bands", bands);
+    } else {
+      for (int band = 0; band < picture.channels; ++band)
+        report.add("band " + std::to_string(band + 1), static_cast<int>(picture.pixels[static_cast<size_t>(band)]));
+    }
+    report.print();
   });
 }
 
@@ -134,7 +204,7 @@ int quicklookCommand(const std::vector<std::string>& words) {
     const int size = args.has("size") ? parseInteger(args.values("size")[0], "PIXELS") : 1024;
     if (size < 16 || size > 20000) throw UsageError("PIXELS must lie in [16, 20000]");
     auto image = openImage(p[0], 1);
-    if (!image->readImage()) throw UsageError(undecodable(*image));
+    if (!image->readImage()) throw Failure(undecodable(*image));
     const Picture full = pictureOf(*image);
     Picture look = asRgb(reduced(full, size));
     const double scaleX = static_cast<double>(look.width) / full.width;
