@@ -5,6 +5,7 @@
 
 #include "Command.h"
 #include "Commands.h"
+#include "Drawing.h"
 #include "JpegFile.h"
 #include "ModelLoading.h"
 #include "nitf/FileHeader.h"
@@ -108,6 +109,134 @@ zel::ErrorCoordinate cornerOnGround(TAV& model, const zel::PixelCoordinate& pixe
   return model.imageToGroundOverrideHeight(pixel, true, model.HEIGHT_OFF);
 }
 
+// The grey levels at two fractions of the histogram, for a linear stretch.
+struct Stretch {
+  int low = 0;
+  int high = 255;
+};
+
+Stretch stretchPercentiles(const Picture& picture, double lowFraction, double highFraction) {
+  long long histogram[256] = {};
+  for (unsigned char value : picture.pixels) ++histogram[value];
+  const double total = static_cast<double>(picture.pixels.size());
+  Stretch stretch;
+  long long seen = 0;
+  bool lowFound = false;
+  for (int level = 0; level < 256; ++level) {
+    seen += histogram[level];
+    if (!lowFound && seen > lowFraction * total) {
+      stretch.low = level;
+      lowFound = true;
+    }
+    if (seen >= highFraction * total) {
+      stretch.high = level;
+      break;
+    }
+  }
+  if (stretch.high <= stretch.low) return Stretch{};  // a flat picture stays as it is
+  return stretch;
+}
+
+void applyStretch(Picture& picture, const Stretch& stretch) {
+  const double gain = 255.0 / (stretch.high - stretch.low);
+  for (unsigned char& value : picture.pixels)
+    value = static_cast<unsigned char>(
+        std::clamp(std::lround((value - stretch.low) * gain), 0L, 255L));
+}
+
+// What the legend of a product's quicklook shows.
+struct Legend {
+  double gsd = NAN;
+  bool posts = false;
+  double lowest = 1e300, highest = -1e300;  // metres
+  bool haveCorners = false;
+  zel::ErrorCoordinate corners[4];  // upper left, upper right, lower right, lower left
+  double north = NAN;               // radians clockwise from the picture's up
+};
+
+// The direction of north in the quicklook: from the chip centre to the pixel
+// of a ground point 0.001 degree north of its ground point.
+double northInImage(TAV& model, double scaleX, double scaleY) {
+  const zel::PixelCoordinate centre((model.width - 1) / 2.0, (model.height - 1) / 2.0);
+  const zel::ErrorCoordinate ground = cornerOnGround(model, centre);
+  if (!std::isfinite(ground.getLat())) return NAN;
+  const zel::PixelCoordinate north = model.groundToImage(
+      zel::DecimalCoordinate(ground.getLat() + 0.001, ground.getLon(), ground.getElev()));
+  const double dx = (north.x - centre.x) * scaleX, dy = (north.y - centre.y) * scaleY;
+  if (!std::isfinite(dx) || !std::isfinite(dy) || std::hypot(dx, dy) < 1e-9) return NAN;
+  return std::atan2(dx, -dy);
+}
+
+std::string metresText(double value) { return fixed(value, 0) + " m"; }
+
+// The picture with the corner coordinates written at its corners and a
+// panel below it: the colour bar of the posts with its range, the ground
+// sample distance and a north arrow.
+Picture withLegend(const Picture& look, const Legend& legend) {
+  const int scale = look.width >= 400 ? 2 : 1;
+  const int margin = 4 * scale, line = textHeight(scale);
+  const int panelHeight = 2 * margin + 5 * line;
+  const int width = std::max(look.width, 230 * scale);
+  Picture out(width, look.height + panelHeight, 3);
+  fillRect(out, 0, 0, width, out.height, {40, 40, 40});
+  for (int y = 0; y < look.height; ++y)
+    std::copy(look.pixels.begin() + static_cast<long>(y) * look.width * 3,
+              look.pixels.begin() + static_cast<long>(y + 1) * look.width * 3, out.at(0, y));
+
+  if (legend.haveCorners) {
+    // Latitude over longitude, inside each corner.
+    for (int i = 0; i < 4; ++i) {
+      const std::string lat = fixed(legend.corners[i].getLat(), 5);
+      const std::string lon = fixed(legend.corners[i].getLon(), 5);
+      const int w = std::max(textWidth(lat, scale), textWidth(lon, scale));
+      const int x = (i == 1 || i == 2) ? look.width - w - scale : scale;
+      const int y = (i >= 2) ? look.height - 2 * line - scale : scale;
+      drawLabel(out, x, y, lat, scale);
+      drawLabel(out, x, y + line, lon, scale);
+    }
+  }
+
+  const int top = look.height + margin;
+  int x = margin;
+  if (legend.posts) {
+    const int barWidth = 100 * scale, barHeight = line;
+    for (int i = 0; i < barWidth; ++i) {
+      unsigned char rgb[3];
+      colourFor(static_cast<double>(i) / (barWidth - 1), rgb);
+      fillRect(out, x + i, top, 1, barHeight, {rgb[0], rgb[1], rgb[2]});
+    }
+    drawLabel(out, x, top + barHeight + margin, metresText(legend.lowest), scale);
+    const std::string high = metresText(legend.highest);
+    drawLabel(out, x + barWidth - textWidth(high, scale), top + barHeight + margin + line, high,
+              scale);
+    x += barWidth + 3 * margin;
+  }
+  if (std::isfinite(legend.gsd)) {
+    drawLabel(out, x, top, "GSD", scale);
+    drawLabel(out, x, top + line + margin, fixed(legend.gsd, 2) + " m", scale);
+    x += textWidth("00.00 m", scale) + 3 * margin;
+  }
+  if (std::isfinite(legend.north)) {
+    // The arrow and its "N" stay inside the panel whatever their direction.
+    const double radius = (panelHeight - 2 * margin) / 2.0 - line;
+    const double cx = width - margin - radius - line, cy = look.height + panelHeight / 2.0;
+    const double ux = std::sin(legend.north), uy = -std::cos(legend.north);
+    const double tipX = cx + ux * radius, tipY = cy + uy * radius;
+    const Colour white{255, 255, 255};
+    drawLine(out, cx - ux * radius, cy - uy * radius, tipX, tipY, white, scale + 1);
+    // The head: two strokes back from the tip at 30 degrees either side.
+    const double back = radius * 0.5;
+    for (double side : {-1.0, 1.0}) {
+      const double angle = std::atan2(uy, ux) + M_PI + side * M_PI / 6;
+      drawLine(out, tipX, tipY, tipX + std::cos(angle) * back, tipY + std::sin(angle) * back,
+               white, scale + 1);
+    }
+    drawLabel(out, static_cast<int>(tipX + ux * line * 0.9) - textWidth("N", scale) / 2,
+              static_cast<int>(tipY + uy * line * 0.9) - line / 2, "N", scale);
+  }
+  return out;
+}
+
 }  // namespace
 
 int chipCommand(const std::vector<std::string>& words) {
@@ -198,64 +327,94 @@ int valueCommand(const std::vector<std::string>& words) {
 
 int quicklookCommand(const std::vector<std::string>& words) {
   return runReporting("quicklook", [&] {
-    const Arguments args(words, {"json"}, {{"size", 1}});
+    const Arguments args(words, {"json", "no-posts"}, {{"size", 1}});
     const auto& p = args.positional();
     if (p.size() != 2) throw UsageError("expected FILE OUT.jpg (see --help)");
     const int size = args.has("size") ? parseInteger(args.values("size")[0], "PIXELS") : 1024;
     if (size < 16 || size > 20000) throw UsageError("PIXELS must lie in [16, 20000]");
+    const bool json = args.has("json");
     auto image = openImage(p[0], 1);
     if (!image->readImage()) throw Failure(undecodable(*image));
     const Picture full = pictureOf(*image);
-    Picture look = asRgb(reduced(full, size));
+    Picture grey = reduced(full, size);
+    const Stretch stretch = stretchPercentiles(grey, 0.02, 0.98);
+    applyStretch(grey, stretch);
+    const Picture look = asRgb(grey);
     const double scaleX = static_cast<double>(look.width) / full.width;
     const double scaleY = static_cast<double>(look.height) / full.height;
 
-    Report report(args.has("json"));
-    report.add("image", std::to_string(full.width) + " x " + std::to_string(full.height));
-    report.add("quicklook", std::to_string(look.width) + " x " + std::to_string(look.height));
+    Report report(json);
+    if (json) {
+      report.addNumbers("size", {double(full.width), double(full.height)}, 0);
+      report.addNumbers("quicklookSize", {double(look.width), double(look.height)}, 0);
+      report.addNumbers("stretch", {double(stretch.low), double(stretch.high)}, 0);
+    } else {
+      report.add("image", std::to_string(full.width) + " x " + std::to_string(full.height));
+      report.add("quicklook", std::to_string(look.width) + " x " + std::to_string(look.height));
+      report.add("stretch (2 % to 98 %)",
+                 std::to_string(stretch.low) + " to " + std::to_string(stretch.high));
+    }
     std::unique_ptr<DataReader> reader(DataReader::getDataReaderForFile(p[0]));
     const bool product = TAVReader::isTAV(reader.get());
     report.add("product", product);
+    Legend legend;
     if (product) {
       auto model = openProduct(p[0], false);
-      double low = 1e300, high = -1e300;
+      legend.gsd = model->gsd;
+      report.add(json ? "groundSampleDistance" : "ground sample distance (m)", model->gsd, 3);
       int posts = 0;
       for (const auto& segment : model->elevationSegments) {
         for (const auto& post : segment.points) {
           const double metres = postMetres(*model, segment, post.elevation);
-          low = std::min(low, metres);
-          high = std::max(high, metres);
+          legend.lowest = std::min(legend.lowest, metres);
+          legend.highest = std::max(legend.highest, metres);
           ++posts;
         }
       }
-      for (const auto& segment : model->elevationSegments) {
-        for (const auto& post : segment.points) {
-          unsigned char rgb[3];
-          colourFor(
-              (postMetres(*model, segment, post.elevation) - low) / std::max(high - low, 1e-9),
-              rgb);
-          drawDot(look, static_cast<int>(post.column * scaleX), static_cast<int>(post.row * scaleY),
-                  rgb);
-        }
+      legend.posts = !args.has("no-posts") && posts > 0;
+      report.add(json ? "elevationPosts" : "elevation posts", posts);
+      if (posts > 0) {
+        report.add(json ? "lowestPost" : "lowest post (m)", legend.lowest, 2);
+        report.add(json ? "highestPost" : "highest post (m)", legend.highest, 2);
       }
-      report.add("ground sample distance (m)", model->gsd, 3);
-      report.add("elevation posts", posts);
-      if (posts > 0) report.add("lowest post (m)", low, 2).add("highest post (m)", high, 2);
       const double right = model->width - 1.0, bottom = model->height - 1.0;
-      const std::pair<const char*, zel::PixelCoordinate> corners[] = {
-          {"upper left", {0, 0}},
-          {"upper right", {right, 0}},
-          {"lower right", {right, bottom}},
-          {"lower left", {0, bottom}}};
-      for (const auto& [name, pixel] : corners) {
-        const zel::ErrorCoordinate ground = cornerOnGround(*model, pixel);
-        Report corner(args.has("json"));
+      const zel::PixelCoordinate corners[] = {{0, 0}, {right, 0}, {right, bottom}, {0, bottom}};
+      const std::pair<const char*, const char*> names[] = {{"upperLeft", "upper left"},
+                                                           {"upperRight", "upper right"},
+                                                           {"lowerRight", "lower right"},
+                                                           {"lowerLeft", "lower left"}};
+      Report cornerList(json);
+      for (int i = 0; i < 4; ++i) {
+        const zel::ErrorCoordinate ground = cornerOnGround(*model, corners[i]);
+        legend.corners[i] = ground;
+        legend.haveCorners = true;
+        Report corner(json);
         corner.add("latitude", ground.getLat(), 7).add("longitude", ground.getLon(), 7);
         corner.add("elevation", ground.getElev(), 2);
-        report.add(name, corner);
+        cornerList.add(json ? names[i].first : names[i].second, corner);
       }
+      report.add(json ? "corners" : "corners", cornerList);
+      legend.north = northInImage(*model, scaleX, scaleY);
+      if (std::isfinite(legend.north))
+        report.add(json ? "northAngle" : "north (degrees clockwise from up)",
+                   legend.north * 180 / M_PI, 1);
+      Picture drawn = look;
+      if (legend.posts) {
+        for (const auto& segment : model->elevationSegments) {
+          for (const auto& post : segment.points) {
+            unsigned char rgb[3];
+            colourFor((postMetres(*model, segment, post.elevation) - legend.lowest) /
+                          std::max(legend.highest - legend.lowest, 1e-9),
+                      rgb);
+            drawDot(drawn, static_cast<int>(post.column * scaleX),
+                    static_cast<int>(post.row * scaleY), rgb);
+          }
+        }
+      }
+      writeJpeg(withLegend(drawn, legend), p[1]);
+    } else {
+      writeJpeg(look, p[1]);
     }
-    writeJpeg(look, p[1]);
     report.print();
   });
 }
