@@ -163,6 +163,10 @@ std::string libraryText(const std::string& raw) {
     if (line.compare(0, prefix.size(), prefix) == 0) line = line.substr(prefix.size());
     text += (text.empty() ? "" : " ") + line;
   }
+  // Runs of blanks inside the library's messages read as one.
+  text.erase(std::unique(text.begin(), text.end(),
+                         [](char a, char b) { return a == ' ' && b == ' '; }),
+             text.end());
   return text.empty() ? "the matrix library failed" : text;
 }
 
@@ -298,6 +302,36 @@ std::string fixed(double value, int decimals) {
   // A value that rounds to zero is written without its sign.
   if (text[0] == '-' && std::strspn(text + 1, "0.") == std::strlen(text + 1)) return text + 1;
   return text;
+}
+
+// Appends `value` with `decimals` decimals, as fixed() writes it.
+void appendFixed(std::string& line, double value, int decimals) {
+  static const double POWERS[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (!std::isfinite(value)) {
+    line += "nan";
+    return;
+  }
+  const double scaled = std::fabs(value) * POWERS[decimals];
+  if (decimals > 9 || scaled >= 9e15) {
+    line += fixed(value, decimals);
+    return;
+  }
+  // Whole units and decimals as integers: exact for these magnitudes.
+  const unsigned long long units = static_cast<unsigned long long>(std::llround(scaled));
+  if (value < 0 && units != 0) line += '-';
+  char digits[32];
+  const unsigned long long whole = units / static_cast<unsigned long long>(POWERS[decimals]);
+  unsigned long long part = units % static_cast<unsigned long long>(POWERS[decimals]);
+  int length = std::snprintf(digits, sizeof digits, "%llu", whole);
+  line.append(digits, static_cast<size_t>(length));
+  if (decimals == 0) return;
+  line += '.';
+  char fraction[16];
+  for (int i = decimals - 1; i >= 0; --i) {
+    fraction[i] = static_cast<char>('0' + part % 10);
+    part /= 10;
+  }
+  line.append(fraction, static_cast<size_t>(decimals));
 }
 
 std::string exact(double value) {

@@ -100,6 +100,8 @@ void withLibraryListing(const std::function<void()>& body);
 
 // `value` with `decimals` decimals; never "-0.000"; "nan" when not finite.
 std::string fixed(double value, int decimals);
+// Appends fixed(value, decimals) to `line` (fast for up to 9 decimals).
+void appendFixed(std::string& line, double value, int decimals);
 // The shortest text that reads back as `value` (at most 17 significant digits).
 std::string exact(double value);
 // `text` as a JSON string literal.
