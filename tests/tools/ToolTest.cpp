@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -185,8 +186,26 @@ TEST(Tool, BadInputGivesOneLineAndAFailureStatus) {
   }
 }
 
+// A copy of the sample product cut short inside its image data.
+std::string shortProduct() {
+  const std::string path = runFile("-short.ntf");
+  testsupport::writeWholeFile(path, testsupport::readWholeFile(SAMPLE).substr(0, 100000));
+  return path;
+}
+
 TEST(Tool, AnswersAndTheirExactText) {
+  const std::string cut = shortProduct();
   const Case cases[] = {
+      {"info " + cut, "", 0, "file length (FL): 265912\nfile size: 100000\ntruncated: yes\n", ""},
+      {"info " + cut, "", 0, "warning: the file holds 100000 bytes, fewer than the 265912", ""},
+      {"info " + cut + " --json", "", 0,
+       "\"fileLength\": 265912, \"fileSize\": 100000, \"truncated\": true", ""},
+      {"quicklook " + SAMPLE + " " + runFile("-q.jpg") + " --size 128 --json", "", 0,
+       "\"quicklookSize\": [128, 128], \"stretch\": [97, 144]", ""},
+      {"quicklook " + SAMPLE + " " + runFile("-q.jpg") + " --size 128 --json", "", 0,
+       "\"northAngle\": 0.0, \"pictureSize\": [230, 176]", ""},
+      {"quicklook " + SAMPLE + " " + runFile("-q.jpg") + " --no-posts", "", 0,
+       "north (degrees clockwise from up): 0.0\n", ""},
       {"--version", "", 0, "vuziza " VUZIZA_VERSION_TEXT, ""},
       {"--help", "", 0, "exit status: 0 success, 1 failure", ""},
       {"i2g --help", "", 0, "X Y LATITUDE LONGITUDE ELEVATION CE90 LE90", ""},
@@ -264,35 +283,58 @@ TEST(Tool, PointsOnStandardInputMatchTheCommandLine) {
   EXPECT_NEAR(number("elevation"), valueOf(ground.out, "elevation"), 0.01);
 }
 
-// True when `text` is one JSON document, or (`lines`) one per line.
-bool jsonParses(const std::string& text, bool lines) {
-  const std::string path = runFile(".json");
-  testsupport::writeWholeFile(path, text);
-  const std::string script =
-      lines ? "import json,sys; [json.loads(l) for l in open(sys.argv[1]) if l.strip()]; print('ok')"
-            : "import json,sys; json.load(open(sys.argv[1])); print('ok')";
-  return testsupport::runCommand("python3 -c \"" + script + "\" " + path + " 2>&1") == "ok\n";
-}
-
-// A success prints one JSON document; a failure prints nothing.
-void expectJsonOrNothing(const ToolRun& run) {
-  if (run.status == 0) {
-    EXPECT_TRUE(jsonParses(run.out, false)) << run.out;
-  } else {
-    EXPECT_TRUE(run.out.empty()) << run.out;
+// JSON documents the tool printed, checked by one Python run: each is one
+// JSON document, or (`lines`) one per line.
+class JsonCheck {
+ public:
+  void add(const std::string& label, const std::string& text, bool lines) {
+    const std::string path = runFile(lines ? ".jsonl" : ".json");
+    testsupport::writeWholeFile(path, text);
+    paths_ += " " + path;
+    labels_[path] = label;
   }
-}
+  // Success prints one document; failure prints nothing.
+  void addRun(const std::string& label, const ToolRun& run) {
+    if (run.status == 0) {
+      add(label, run.out, false);
+    } else {
+      EXPECT_TRUE(run.out.empty()) << label << "\n" << run.out;
+    }
+  }
+  // The labels of the documents that do not parse.
+  std::string failures() const {
+    const std::string script =
+        "import json,sys\n"
+        "for p in sys.argv[1:]:\n"
+        "  try:\n"
+        "    t = open(p).read()\n"
+        "    if p.endswith('.jsonl'): [json.loads(l) for l in t.splitlines() if l.strip()]\n"
+        "    else: json.loads(t)\n"
+        "  except Exception as e: print(p)\n";
+    const std::string scriptPath = runFile(".py");
+    testsupport::writeWholeFile(scriptPath, script);
+    std::istringstream bad(testsupport::runCommand("python3 " + scriptPath + paths_ + " 2>&1"));
+    std::string path, labels;
+    while (std::getline(bad, path)) {
+      const auto found = labels_.find(path);
+      labels += (found == labels_.end() ? path : found->second) + "\n";
+    }
+    return labels;
+  }
+
+ private:
+  std::string paths_;
+  std::map<std::string, std::string> labels_;
+};
 
 TEST(Tool, EveryJsonTheToolPrintsParses) {
   if (!testsupport::haveCommand("python3")) GTEST_SKIP() << "python3 not installed";
+  JsonCheck check;
   for (const std::string& file : testsupport::corpusFiles()) {
-    SCOPED_TRACE(file);
-    const ToolRun info = vuziza("info " + file + " --json");
-    expectJsonOrNothing(info);
-    const ToolRun chip = vuziza("chip " + file + " 0 0 8 8 " + runFile("-c.jpg") + " --json");
-    expectJsonOrNothing(chip);
-    const ToolRun value = vuziza("value " + file + " 1 1 --json");
-    expectJsonOrNothing(value);
+    for (const std::string& command :
+         {"info " + file + " --json", "chip " + file + " 0 0 8 8 " + runFile("-c.jpg") + " --json",
+          "value " + file + " 1 1 --json", "i2g " + file + " 1 1 --json"})
+      check.addRun(command, vuziza(command));
   }
   const std::string singular = singularChipProduct();
   const std::string commands[] = {
@@ -306,18 +348,15 @@ TEST(Tool, EveryJsonTheToolPrintsParses) {
       "i2g " + SAMPLE + " 10 10 --json --frobnicate",
       "i2g " + SAMPLE + " 5000 10 --json",
   };
-  for (const std::string& command : commands) {
-    SCOPED_TRACE(command);
-    const ToolRun run = vuziza(command);
-    expectJsonOrNothing(run);
-  }
+  for (const std::string& command : commands) check.addRun(command, vuziza(command));
   // JSON Lines, failed points included, on a good and a singular product.
   for (const std::string& product : {SAMPLE, singular}) {
-    const ToolRun lines = vuziza("i2g " + product + " --json", "1 1\n9000 1\n2 2 300\n");
-    EXPECT_TRUE(lines.out.empty() || jsonParses(lines.out, true)) << lines.out;
-    const ToolRun g2i = vuziza("g2i " + product + " --json", "35 -117\n36 -117\n35 -117 300\n");
-    EXPECT_TRUE(g2i.out.empty() || jsonParses(g2i.out, true)) << g2i.out;
+    check.add("i2g lines " + product,
+              vuziza("i2g " + product + " --json", "1 1\n9000 1\n2 2 300\n").out, true);
+    check.add("g2i lines " + product,
+              vuziza("g2i " + product + " --json", "35 -117\n36 -117\n35 -117 300\n").out, true);
   }
+  EXPECT_EQ(check.failures(), "");
 }
 
 TEST(Tool, InfoJsonCarriesTheRpcValuesGdalReports) {

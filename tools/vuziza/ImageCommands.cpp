@@ -411,7 +411,10 @@ int quicklookCommand(const std::vector<std::string>& words) {
           }
         }
       }
-      writeJpeg(withLegend(drawn, legend), p[1]);
+      const Picture picture = withLegend(drawn, legend);
+      writeJpeg(picture, p[1]);
+      if (json) report.addNumbers("pictureSize", {double(picture.width), double(picture.height)}, 0);
+      else report.add("picture with legend", std::to_string(picture.width) + " x " + std::to_string(picture.height));
     } else {
       writeJpeg(look, p[1]);
     }
