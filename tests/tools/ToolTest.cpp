@@ -359,6 +359,27 @@ TEST(Tool, EveryJsonTheToolPrintsParses) {
   EXPECT_EQ(check.failures(), "");
 }
 
+TEST(Tool, PixelValuesAreThoseGdallocationinfoReads) {
+  if (!testsupport::haveCommand("gdallocationinfo")) GTEST_SKIP() << "gdallocationinfo not installed";
+  const std::string files[] = {SAMPLE, testsupport::corpusPath("gdal_rgb.ntf"),
+                               testsupport::corpusPath("jitc21_i_3001a.ntf")};
+  for (const std::string& file : files) {
+    for (const char* pixel : {"0 0", "20 30", "49 7"}) {
+      SCOPED_TRACE(file + " " + pixel);
+      const ToolRun ours = vuziza("value " + file + " " + pixel);
+      ASSERT_EQ(ours.status, 0) << ours.err;
+      std::istringstream gdal(
+          testsupport::runCommand("gdallocationinfo -valonly " + file + " " + pixel));
+      double expected;
+      for (int band = 1; gdal >> expected; ++band) {
+        const double value = valueOf(ours.out, "band " + std::to_string(band));
+        if (std::isnan(value)) break;  // a band the library does not decode
+        EXPECT_EQ(value, expected) << band;
+      }
+    }
+  }
+}
+
 TEST(Tool, InfoJsonCarriesTheRpcValuesGdalReports) {
   if (!testsupport::haveCommand("gdalinfo") || !testsupport::haveCommand("python3"))
     GTEST_SKIP() << "gdalinfo or python3 not installed";

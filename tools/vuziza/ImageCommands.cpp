@@ -315,6 +315,9 @@ int valueCommand(const std::vector<std::string>& words) {
       value.add("band", band + 1).add("value", static_cast<int>(picture.pixels[static_cast<size_t>(band)]));
       bands.push_back(value);
     }
+    // The library decodes the first BPP bands (1, or 3 for RGB and YCbCr).
+    report.add(json ? "bandCount" : "bands in the image", image->bandCount());
+    report.add(json ? "decodedBands" : "bands decoded", picture.channels);
     if (json) {
       report.add("bands", bands);
     } else {
