@@ -240,7 +240,7 @@ TEST(Tool, AnswersAndTheirExactText) {
       {"g2i " + SAMPLE + " 36 -117 300", "", 0, "inside: no\n", ""},
       {"g2i " + SAMPLE + " 36 -117 300 --json", "", 0, "\"inside\": false", ""},
       {"g2i " + SAMPLE + " 35 -117", "", 0, "elevation from: posts\n", ""},
-      {"value " + SAMPLE + " 10.4 9.6", "", 0, "x: 10\ny: 10\nband 1: ", ""},
+      {"value " + SAMPLE + " 10.4 9.6", "", 0, "x: 10\ny: 10\nbands in the image: 1\nbands decoded: 1\nband 1: ", ""},
       {"value " + SAMPLE + " 10 10 --json", "", 0, "\"bands\": [{\"band\": 1, \"value\": ", ""},
       {"value " + SAMPLE + " --ground 35 -117 --json", "", 0, "\"x\": 256, \"y\": 256", ""},
       {"chip " + SAMPLE + " 5 6 7 8 " + runFile("-c.jpg") + " --json", "", 0,
