@@ -12,8 +12,9 @@ namespace {
 TEST(CommandParsing, OnlyDecimalTextIsANumber) {
   for (const char* text : {"0", "-1", "+2.5", ".5", "5.", "1e3", "-1.25E-7", "007"})
     EXPECT_TRUE(cli::isDecimalNumber(text)) << text;
-  for (const char* text : {"", "-", ".", "e3", "1e", "1e+", "0x10", "0X1A", "inf", "-inf", "nan",
-                           "NaN", "1,5", " 1", "1 ", "1.2.3", "1e3.5", "--1", "abc", "12abc"})
+  for (const char* text :
+       {"",    "-",   ".",   "e3", "1e", "1e+",   "0x10",  "0X1A", "inf", "-inf",
+        "nan", "NaN", "1,5", " 1", "1 ", "1.2.3", "1e3.5", "--1",  "abc", "12abc"})
     EXPECT_FALSE(cli::isDecimalNumber(text)) << text;
   EXPECT_THROW(cli::parseNumber("0x10", "X"), cli::UsageError);
   EXPECT_THROW(cli::parseNumber("1e999", "X"), cli::UsageError);  // not finite
@@ -63,10 +64,15 @@ TEST(CommandParsing, NumbersAreWrittenWithoutNegativeZero) {
     int decimals;
     const char* text;
   } cases[] = {
-      {-0.0, 3, "0.000"},        {-0.0004, 3, "0.000"},      {-0.0005, 3, "-0.001"},
-      {1.23456, 2, "1.23"},      {-117.0020508, 9, "-117.002050800"},
-      {NAN, 3, "nan"},           {1e20, 3, "100000000000000000000.000"},
-      {-2e-10, 9, "0.000000000"}, {299.704, 0, "300"},
+      {-0.0, 3, "0.000"},
+      {-0.0004, 3, "0.000"},
+      {-0.0005, 3, "-0.001"},
+      {1.23456, 2, "1.23"},
+      {-117.0020508, 9, "-117.002050800"},
+      {NAN, 3, "nan"},
+      {1e20, 3, "100000000000000000000.000"},
+      {-2e-10, 9, "0.000000000"},
+      {299.704, 0, "300"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cli::fixed(c.value, c.decimals), c.text) << c.value;

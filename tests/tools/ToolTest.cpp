@@ -99,7 +99,8 @@ struct Case {
 std::string singularChipProduct() {
   std::string bytes = testsupport::readWholeFile(SAMPLE);
   const size_t at = bytes.find("ICHIPB00224");
-  for (size_t i = at + 11 + 16; i < at + 11 + 16 + 8 * 12; i += 12) bytes.replace(i, 12, "00000000.000");
+  for (size_t i = at + 11 + 16; i < at + 11 + 16 + 8 * 12; i += 12)
+    bytes.replace(i, 12, "00000000.000");
   const std::string path = runFile("-singular.ntf");
   testsupport::writeWholeFile(path, bytes);
   return path;
@@ -222,25 +223,28 @@ TEST(Tool, AnswersAndTheirExactText) {
       {"info " + SAMPLE, "", 0, "elevation segment 1:\n  label: \n  posts: 676\n", ""},
       {"info " + SAMPLE + " --all", "", 0, "------RPC00B------", ""},
       // Points on standard input: one line per point, in the order given.
-      {"i2g " + SAMPLE, "10 20 250\n\n  30 40 250 \n", 0,
-       "10.000 20.000 35.002", ""},
+      {"i2g " + SAMPLE, "10 20 250\n\n  30 40 250 \n", 0, "10.000 20.000 35.002", ""},
       {"i2g " + SAMPLE + " --lonlat", "10 20 250\n", 0, "10.000 20.000 -117.00", ""},
-      {"i2g " + SAMPLE + " --json", "10 20 250\n", 0, "{\"x\": 10.000, \"y\": 20.000, \"latitude\": 35.0", ""},
+      {"i2g " + SAMPLE + " --json", "10 20 250\n", 0,
+       "{\"x\": 10.000, \"y\": 20.000, \"latitude\": 35.0", ""},
       {"i2g " + SAMPLE, "1 2\n3 0x10\n", 2, "", "line 2: Y is not a number: \"0x10\""},
       {"i2g " + SAMPLE, "1 2\n\n3\n", 2, "", "line 3: expected X Y [H], found 1 value(s)"},
       {"i2g " + SAMPLE, "1 2 3 4\n", 2, "", "line 1: expected X Y [H], found 4 value(s)"},
       {"i2g " + SAMPLE, "1 2\n9000 2\n", 1, "9000.000 2.000 nan nan nan nan nan\n",
        "line 2: pixel (9000.000, 2.000) is outside the image"},
       {"g2i " + SAMPLE, "35 -117 300\n36 -117 300\n", 0, " outside\n", ""},
-      {"g2i " + SAMPLE, "35 -117 300\n", 0, "35.000000000 -117.000000000 300.000 256.000 256.000 inside\n", ""},
-      {"g2i " + SAMPLE + " --lonlat", "-117 35 300\n", 0, "-117.000000000 35.000000000 300.000 256.000 256.000 inside\n", ""},
-      {"g2i " + SAMPLE, "35 -117\n36 -117\n", 1, "36.000000000 -117.000000000 nan nan nan outside\n",
-       "line 2: no elevation under the point"},
+      {"g2i " + SAMPLE, "35 -117 300\n", 0,
+       "35.000000000 -117.000000000 300.000 256.000 256.000 inside\n", ""},
+      {"g2i " + SAMPLE + " --lonlat", "-117 35 300\n", 0,
+       "-117.000000000 35.000000000 300.000 256.000 256.000 inside\n", ""},
+      {"g2i " + SAMPLE, "35 -117\n36 -117\n", 1,
+       "36.000000000 -117.000000000 nan nan nan outside\n", "line 2: no elevation under the point"},
       {"g2i " + SAMPLE, "95 -117\n", 2, "", "line 1: LAT must lie in [-90, 90]"},
       {"g2i " + SAMPLE + " 36 -117 300", "", 0, "inside: no\n", ""},
       {"g2i " + SAMPLE + " 36 -117 300 --json", "", 0, "\"inside\": false", ""},
       {"g2i " + SAMPLE + " 35 -117", "", 0, "elevation from: posts\n", ""},
-      {"value " + SAMPLE + " 10.4 9.6", "", 0, "x: 10\ny: 10\nbands in the image: 1\nbands decoded: 1\nband 1: ", ""},
+      {"value " + SAMPLE + " 10.4 9.6", "", 0,
+       "x: 10\ny: 10\nbands in the image: 1\nbands decoded: 1\nband 1: ", ""},
       {"value " + SAMPLE + " 10 10 --json", "", 0, "\"bands\": [{\"band\": 1, \"value\": ", ""},
       {"value " + SAMPLE + " --ground 35 -117 --json", "", 0, "\"x\": 256, \"y\": 256", ""},
       {"chip " + SAMPLE + " 5 6 7 8 " + runFile("-c.jpg") + " --json", "", 0,
@@ -360,7 +364,8 @@ TEST(Tool, EveryJsonTheToolPrintsParses) {
 }
 
 TEST(Tool, PixelValuesAreThoseGdallocationinfoReads) {
-  if (!testsupport::haveCommand("gdallocationinfo")) GTEST_SKIP() << "gdallocationinfo not installed";
+  if (!testsupport::haveCommand("gdallocationinfo"))
+    GTEST_SKIP() << "gdallocationinfo not installed";
   const std::string files[] = {SAMPLE, testsupport::corpusPath("gdal_rgb.ntf"),
                                testsupport::corpusPath("jitc21_i_3001a.ntf")};
   for (const std::string& file : files) {

@@ -24,8 +24,8 @@ Arguments::Arguments(const std::vector<std::string>& words, const std::vector<st
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
     const bool looksLikeOption = word.size() > 2 && word.compare(0, 2, "--") == 0;
-    const bool gdalJson = word == "-json" &&
-                          std::find(flags.begin(), flags.end(), "json") != flags.end();
+    const bool gdalJson =
+        word == "-json" && std::find(flags.begin(), flags.end(), "json") != flags.end();
     if (!looksLikeOption && !gdalJson) {
       positional_.push_back(word);
       continue;
@@ -164,9 +164,9 @@ std::string libraryText(const std::string& raw) {
     text += (text.empty() ? "" : " ") + line;
   }
   // Runs of blanks inside the library's messages read as one.
-  text.erase(std::unique(text.begin(), text.end(),
-                         [](char a, char b) { return a == ' ' && b == ' '; }),
-             text.end());
+  text.erase(
+      std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+      text.end());
   return text.empty() ? "the matrix library failed" : text;
 }
 

@@ -96,8 +96,7 @@ void drawLabel(Picture& picture, int x, int y, const std::string& text, int scal
     for (int row = 0; row < GLYPH_ROWS; ++row)
       for (int column = 0; column < 5; ++column)
         if (glyph->rows[row] & (0x10 >> column))
-          fillRect(picture, left + column * scale, y + row * scale, scale, scale,
-                   {255, 255, 255});
+          fillRect(picture, left + column * scale, y + row * scale, scale, scale, {255, 255, 255});
   }
 }
 

@@ -112,12 +112,16 @@ int imageToGroundCommand(const std::vector<std::string>& words) {
     if (p.empty()) throw UsageError("missing FILE (see --help)");
     if (p.size() != 1 && p.size() != 3) throw UsageError("expected FILE [X Y] (see --help)");
     const bool json = args.has("json"), lonLat = args.has("lonlat");
-    const double given = args.has("height") ? parseNumber(args.values("height")[0], "height")
-                                            : NOT_A_NUMBER;
+    const double height =
+        args.has("height") ? parseNumber(args.values("height")[0], "height") : NOT_A_NUMBER;
     const bool fromInput = p.size() == 1;
+    // Command-line points are checked before the file is read; standard
+    // input is read once the product is known to open.
+    const std::vector<std::string> names{"X", "Y", "H"};
+    const std::vector<InputPoint> given =
+        fromInput ? std::vector<InputPoint>{} : pointsOf(args, names, 2);
     auto model = openProduct(p[0], args.has("full-read"));
-    const std::vector<InputPoint> points =
-        pointsOf(args, {"X", "Y", "H"}, 2);
+    const std::vector<InputPoint> points = fromInput ? pointsOf(args, names, 2) : given;
 
     // Points inside the image go to the model in one batch.
     std::vector<zel::PixelCoordinate> pixels;
@@ -129,7 +133,7 @@ int imageToGroundCommand(const std::vector<std::string>& words) {
       if (!insideModelImage(*model, pixel)) continue;
       batchIndex[i] = pixels.size();
       pixels.push_back(pixel);
-      heights.push_back(points[i].values.size() > 2 ? points[i].values[2] : given);
+      heights.push_back(points[i].values.size() > 2 ? points[i].values[2] : height);
       anyHeight = anyHeight || !std::isnan(heights.back());
     }
     std::vector<std::string> errors;
@@ -153,8 +157,10 @@ int imageToGroundCommand(const std::vector<std::string>& words) {
         if (failed) throw Failure(error);
         Report report(json);
         report.add("x", pixel.x, 3).add("y", pixel.y, 3);
-        if (lonLat) report.add("longitude", ground.getLon(), 9).add("latitude", ground.getLat(), 9);
-        else report.add("latitude", ground.getLat(), 9).add("longitude", ground.getLon(), 9);
+        if (lonLat)
+          report.add("longitude", ground.getLon(), 9).add("latitude", ground.getLat(), 9);
+        else
+          report.add("latitude", ground.getLat(), 9).add("longitude", ground.getLon(), 9);
         report.add("elevation", ground.getElev(), 3).add("ce90", ground.getCE(), 3);
         report.add("le90", ground.getLE(), 3);
         report.print();
@@ -186,12 +192,12 @@ int groundToImageCommand(const std::vector<std::string>& words) {
     if (p.empty()) throw UsageError("missing FILE (see --help)");
     const bool json = args.has("json"), lonLat = args.has("lonlat");
     const bool fromInput = p.size() == 1;
-    const std::vector<std::string> names =
-        lonLat ? std::vector<std::string>{"LON", "LAT", "H"}
-               : std::vector<std::string>{"LAT", "LON", "H"};
-    if (!fromInput) pointsOf(args, names, 2);  // usage errors before the file is read
+    const std::vector<std::string> names = lonLat ? std::vector<std::string>{"LON", "LAT", "H"}
+                                                  : std::vector<std::string>{"LAT", "LON", "H"};
+    const std::vector<InputPoint> given =
+        fromInput ? std::vector<InputPoint>{} : pointsOf(args, names, 2);
     auto model = openProduct(p[0], args.has("full-read"));
-    const std::vector<InputPoint> points = pointsOf(args, names, 2);
+    const std::vector<InputPoint> points = fromInput ? pointsOf(args, names, 2) : given;
 
     std::vector<zel::DecimalCoordinate> grounds;
     grounds.reserve(points.size());
@@ -221,23 +227,15 @@ int groundToImageCommand(const std::vector<std::string>& words) {
       if (!fromInput) {
         if (failed) throw Failure(errors[i]);
         Report report(json);
-        if (lonLat) report.add("longitude", g.lon, 9).add("latitude", g.lat, 9);
-        else report.add("latitude", g.lat, 9).add("longitude", g.lon, 9);
+        if (lonLat)
+          report.add("longitude", g.lon, 9).add("latitude", g.lat, 9);
+        else
+          report.add("latitude", g.lat, 9).add("longitude", g.lon, 9);
         report.add("elevation", elevation, 3);
-        report.add("elevation from", std::string(fromPosts ? "posts" : "given"));
+        report.add(json ? "elevationFrom" : "elevation from",
+                   std::string(fromPosts ? "posts" : "given"));
         report.add("x", pixel.x, 3).add("y", pixel.y, 3).add("inside", inside);
-        if (json) {
-          // JSON keys are single words.
-          Report camel(true);
-          if (lonLat) camel.add("longitude", g.lon, 9).add("latitude", g.lat, 9);
-          else camel.add("latitude", g.lat, 9).add("longitude", g.lon, 9);
-          camel.add("elevation", elevation, 3);
-          camel.add("elevationFrom", std::string(fromPosts ? "posts" : "given"));
-          camel.add("x", pixel.x, 3).add("y", pixel.y, 3).add("inside", inside);
-          camel.print();
-        } else {
-          report.print();
-        }
+        report.print();
         return 0;
       }
       if (failed) {

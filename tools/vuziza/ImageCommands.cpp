@@ -140,8 +140,8 @@ Stretch stretchPercentiles(const Picture& picture, double lowFraction, double hi
 void applyStretch(Picture& picture, const Stretch& stretch) {
   const double gain = 255.0 / (stretch.high - stretch.low);
   for (unsigned char& value : picture.pixels)
-    value = static_cast<unsigned char>(
-        std::clamp(std::lround((value - stretch.low) * gain), 0L, 255L));
+    value =
+        static_cast<unsigned char>(std::clamp(std::lround((value - stretch.low) * gain), 0L, 255L));
 }
 
 // What the legend of a product's quicklook shows.
@@ -228,8 +228,8 @@ Picture withLegend(const Picture& look, const Legend& legend) {
     const double back = radius * 0.5;
     for (double side : {-1.0, 1.0}) {
       const double angle = std::atan2(uy, ux) + M_PI + side * M_PI / 6;
-      drawLine(out, tipX, tipY, tipX + std::cos(angle) * back, tipY + std::sin(angle) * back,
-               white, scale + 1);
+      drawLine(out, tipX, tipY, tipX + std::cos(angle) * back, tipY + std::sin(angle) * back, white,
+               scale + 1);
     }
     drawLabel(out, static_cast<int>(tipX + ux * line * 0.9) - textWidth("N", scale) / 2,
               static_cast<int>(tipY + uy * line * 0.9) - line / 2, "N", scale);
@@ -271,7 +271,8 @@ int valueCommand(const std::vector<std::string>& words) {
     if (ground && (p.size() < 3 || p.size() > 4))
       throw UsageError("expected FILE --ground LAT LON [H] (see --help)");
     if (!ground && p.size() != 3) throw UsageError("expected FILE X Y (see --help)");
-    if (ground && args.has("image")) throw UsageError("--image is for X Y; --ground uses the product's image");
+    if (ground && args.has("image"))
+      throw UsageError("--image is for X Y; --ground uses the product's image");
     const bool lonLat = args.has("lonlat");
     Report report(json);
     report.add("file", p[0]);
@@ -293,7 +294,8 @@ int valueCommand(const std::vector<std::string>& words) {
       pixel = pixels[0];
       report.add("latitude", lat, 9).add("longitude", lon, 9).add("elevation", grounds[0].elev, 3);
       report.add(json ? "elevationFrom" : "elevation from", std::string(given ? "given" : "posts"));
-      report.add(json ? "pixelX" : "pixel x", pixel.x, 3).add(json ? "pixelY" : "pixel y", pixel.y, 3);
+      report.add(json ? "pixelX" : "pixel x", pixel.x, 3)
+          .add(json ? "pixelY" : "pixel y", pixel.y, 3);
     } else {
       number = args.has("image") ? parseInteger(args.values("image")[0], "N") : 1;
       pixel = zel::PixelCoordinate(parseNumber(p[1], "X"), parseNumber(p[2], "Y"));
@@ -312,7 +314,8 @@ int valueCommand(const std::vector<std::string>& words) {
     std::vector<Report> bands;
     for (int band = 0; band < picture.channels; ++band) {
       Report value(json);
-      value.add("band", band + 1).add("value", static_cast<int>(picture.pixels[static_cast<size_t>(band)]));
+      value.add("band", band + 1)
+          .add("value", static_cast<int>(picture.pixels[static_cast<size_t>(band)]));
       bands.push_back(value);
     }
     // The library decodes the first BPP bands (1, or 3 for RGB and YCbCr).
@@ -322,7 +325,8 @@ int valueCommand(const std::vector<std::string>& words) {
       report.add("bands", bands);
     } else {
       for (int band = 0; band < picture.channels; ++band)
-        report.add("band " + std::to_string(band + 1), static_cast<int>(picture.pixels[static_cast<size_t>(band)]));
+        report.add("band " + std::to_string(band + 1),
+                   static_cast<int>(picture.pixels[static_cast<size_t>(band)]));
     }
     report.print();
   });
@@ -416,8 +420,11 @@ int quicklookCommand(const std::vector<std::string>& words) {
       }
       const Picture picture = withLegend(drawn, legend);
       writeJpeg(picture, p[1]);
-      if (json) report.addNumbers("pictureSize", {double(picture.width), double(picture.height)}, 0);
-      else report.add("picture with legend", std::to_string(picture.width) + " x " + std::to_string(picture.height));
+      if (json)
+        report.addNumbers("pictureSize", {double(picture.width), double(picture.height)}, 0);
+      else
+        report.add("picture with legend",
+                   std::to_string(picture.width) + " x " + std::to_string(picture.height));
     } else {
       writeJpeg(look, p[1]);
     }

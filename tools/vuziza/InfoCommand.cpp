@@ -93,8 +93,13 @@ void addCorners(Report& report, bool json, const zel::GeoQuad& quad) {
                                                        {"upperRight", "upper right"}};
   const zel::DecimalCoordinate* points[] = {&quad.ul, &quad.ll, &quad.lr, &quad.ur};
   for (int i = 0; i < 4; ++i) {
-    if (json) corners.addNumbers(names[i].first, {points[i]->lon, points[i]->lat}, 7);
-    else corners.addRaw(names[i].second, fixed(points[i]->lat, 7) + ", " + fixed(points[i]->lon, 7) + " (latitude, longitude)", "");
+    if (json)
+      corners.addNumbers(names[i].first, {points[i]->lon, points[i]->lat}, 7);
+    else
+      corners.addRaw(
+          names[i].second,
+          fixed(points[i]->lat, 7) + ", " + fixed(points[i]->lon, 7) + " (latitude, longitude)",
+          "");
   }
   report.add(key("cornerCoordinates", "corners (IGEOLO)"), corners);
   if (!json) return;
@@ -160,7 +165,8 @@ Report imageReport(bool json, NITF& file, int index) {
   Report coding(json);
   coding.add("ic", image.ic).add("imode", std::string(1, image.imode));
   coding.add("nbpp", image.nbpp).add("abpp", image.abpp).add("pvtype", trimmed(image.pvtype));
-  if (json) report.add("coding", coding);
+  if (json)
+    report.add("coding", coding);
   else
     report.add("coding", "IC " + image.ic + ", IMODE " + std::string(1, image.imode) + ", NBPP " +
                              std::to_string(image.nbpp) + ", ABPP " + std::to_string(image.abpp) +
@@ -176,8 +182,10 @@ Report imageReport(bool json, NITF& file, int index) {
     extensions.push_back(extension);
     tags += (tags.empty() ? "" : ", ") + trimmed(record.tag);
   }
-  if (json) report.add("extensions", extensions);
-  else report.add("extensions", tags.empty() ? std::string("none") : tags);
+  if (json)
+    report.add("extensions", extensions);
+  else
+    report.add("extensions", tags.empty() ? std::string("none") : tags);
   return report;
 }
 
@@ -254,9 +262,8 @@ int infoCommand(const std::vector<std::string>& words) {
     const bool shortFile = held >= 0 && held < stated;
     report.add(key("truncated", "truncated"), shortFile);
     if (shortFile && !json)
-      report.add("warning", "the file holds " + std::to_string(held) +
-                                " bytes, fewer than the " + std::to_string(stated) +
-                                " its header states (FL)");
+      report.add("warning", "the file holds " + std::to_string(held) + " bytes, fewer than the " +
+                                std::to_string(stated) + " its header states (FL)");
 
     // The first image at the top level, as gdalinfo describes a dataset.
     const int imageCount = static_cast<int>(file.images.size());
@@ -280,11 +287,15 @@ int infoCommand(const std::vector<std::string>& words) {
     for (DESHeader& segment : file.dataExtensions)
       segments.push_back(dataExtensionReport(json, segment));
     report.add(key("imageSegmentCount", "image segments"), imageCount);
-    if (json) report.add("images", images);
-    else for (Report& image : images) report.add("image " + std::to_string(&image - images.data() + 1), image);
-    report.add(key("dataExtensionSegments", "data extension segments"),
-               json ? segments : std::vector<Report>{});
-    if (!json) report.add("data extension segments", static_cast<int>(segments.size()));
+    if (json)
+      report.add("images", images);
+    else
+      for (Report& image : images)
+        report.add("image " + std::to_string(&image - images.data() + 1), image);
+    if (json)
+      report.add("dataExtensionSegments", segments);
+    else
+      report.add("data extension segments", static_cast<int>(segments.size()));
 
     // The product: its camera model, chip record and posts.
     const bool product = TAV::isTAV(path.c_str());
@@ -293,7 +304,8 @@ int infoCommand(const std::vector<std::string>& words) {
       ImageHeader& first = file.images[0];
       std::unique_ptr<Extension> rpc(first.getExtension("RPC00B"));
       std::unique_ptr<Extension> chip(first.getExtension("ICHIPB"));
-      if (auto* r = dynamic_cast<RPC00B*>(rpc.get()); r && json) report.add("rpc", rpcReport(true, *r));
+      if (auto* r = dynamic_cast<RPC00B*>(rpc.get()); r && json)
+        report.add("rpc", rpcReport(true, *r));
       if (auto* c = dynamic_cast<ICHIPB*>(chip.get()); c && json)
         report.add("ichipb", ichipbReport(true, *c));
     }

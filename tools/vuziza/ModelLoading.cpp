@@ -34,8 +34,7 @@ std::unique_ptr<TAV> openProduct(const std::string& path, bool fullRead) {
 }
 
 bool insideModelImage(const TAV& model, const zel::PixelCoordinate& pixel) {
-  return pixel.x >= 0 && pixel.y >= 0 && pixel.x <= model.width - 1 &&
-         pixel.y <= model.height - 1;
+  return pixel.x >= 0 && pixel.y >= 0 && pixel.x <= model.width - 1 && pixel.y <= model.height - 1;
 }
 
 std::string outsideImageText(const TAV& model, const zel::PixelCoordinate& pixel) {
@@ -75,7 +74,8 @@ std::vector<zel::PixelCoordinate> groundToImageOnPosts(TAV& model,
       const size_t i = open[k];
       const double found = onPosts[k].getElev();
       if (!std::isfinite(found)) {
-        errors[i] = "no elevation under the point (" + libraryText(messages[k]) + "): give its height";
+        errors[i] =
+            "no elevation under the point (" + libraryText(messages[k]) + "): give its height";
         continue;
       }
       const bool settled = std::fabs(found - grounds[i].elev) < HEIGHT_SETTLED_M;
