@@ -49,6 +49,29 @@ TEST(CommandParsing, InputLinesNameTheirLineNumber) {
   }
 }
 
+TEST(CommandParsing, InputOfAnyShapeIsReadOrRefused) {
+  const auto count = [](const std::string& text) {
+    std::istringstream in(text);
+    return cli::readPoints(in, {"X", "Y", "H"}, 2).size();
+  };
+  EXPECT_EQ(count(""), 0u);
+  EXPECT_EQ(count("1 2"), 1u);  // no line end at the end
+  EXPECT_EQ(count("1 2\r\n3 4\r\n"), 2u);
+  // Line numbers stay right across the reader's chunks.
+  std::string many;
+  for (int i = 0; i < 20000; ++i) many += "1.5 2.5\n";
+  EXPECT_EQ(count(many), 20000u);
+  try {
+    count(many + "x 1\n");
+    ADD_FAILURE();
+  } catch (const cli::UsageError& error) {
+    EXPECT_EQ(std::string(error.what()), "line 20001: X is not a number: \"x\"");
+  }
+  // A line without end is refused before it fills the memory.
+  EXPECT_THROW(count(std::string(3 << 20, '1')), cli::UsageError);
+  EXPECT_THROW(count("1 2 3 4 5 6 7 8 9 10\n"), cli::UsageError);
+}
+
 TEST(CommandParsing, GdalJsonSpellingAndOptions) {
   const cli::Arguments args({"FILE", "-json", "-117.5", "--height", "3"}, {"json"},
                             {{"height", 1}});

@@ -98,42 +98,82 @@ int parseInteger(const std::string& text, const std::string& what) {
   return static_cast<int>(value);
 }
 
+namespace {
+
+constexpr size_t MAX_LINE_BYTES = 1 << 20;
+
+bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The point on the line [begin, end) (number `number`), or none for a blank
+// line. The character after `end` stops strtod (a line end or the NUL).
+bool pointOfLine(const char* begin, const char* end, size_t number,
+                 const std::vector<std::string>& names, size_t minimum, const std::string& shape,
+                 InputPoint& point) {
+  const char* starts[8];
+  const char* ends[8];
+  size_t count = 0;
+  for (const char* p = begin; p != end;) {
+    while (p != end && isBlank(*p)) ++p;
+    if (p == end) break;
+    const char* start = p;
+    while (p != end && !isBlank(*p)) ++p;
+    if (count < 8) {
+      starts[count] = start;
+      ends[count] = p;
+    }
+    ++count;
+  }
+  if (count == 0) return false;
+  const std::string where = "line " + std::to_string(number) + ": ";
+  if (count < minimum || count > names.size() || count > 8)
+    throw UsageError(where + "expected " + shape + ", found " + std::to_string(count) +
+                     " value(s)");
+  point.line = number;
+  point.values.clear();
+  for (size_t i = 0; i < count; ++i) {
+    const double value =
+        isDecimalRange(starts[i], ends[i]) ? std::strtod(starts[i], nullptr) : NAN;
+    if (!std::isfinite(value))
+      throw UsageError(where + names[i] + " is not a number: \"" +
+                       std::string(starts[i], ends[i]) + "\"");
+    point.values.push_back(value);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<InputPoint> readPoints(std::istream& in, const std::vector<std::string>& names,
                                    size_t minimum) {
   std::string shape;
   for (size_t i = 0; i < names.size(); ++i)
     shape += (i ? " " : "") + (i < minimum ? names[i] : "[" + names[i] + "]");
   std::vector<InputPoint> points;
-  std::string line;
-  std::vector<std::pair<const char*, const char*>> words;
-  for (size_t number = 1; std::getline(in, line); ++number) {
-    words.clear();
-    const char* p = line.data();
-    const char* end = p + line.size();
-    while (p != end) {
-      while (p != end && std::isspace(static_cast<unsigned char>(*p))) ++p;
-      const char* start = p;
-      while (p != end && !std::isspace(static_cast<unsigned char>(*p))) ++p;
-      if (p != start) words.emplace_back(start, p);
+  std::string buffer;  // unread text: whole lines, then the start of the next
+  std::vector<char> chunk(1 << 16);
+  size_t number = 0;
+  bool ended = false;
+  while (!ended) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const size_t got = static_cast<size_t>(in.gcount());
+    buffer.append(chunk.data(), got);
+    ended = got == 0;
+    size_t start = 0;
+    for (;;) {
+      const size_t newline = buffer.find('\n', start);
+      if (newline == std::string::npos && !(ended && start < buffer.size())) break;
+      const size_t stop = newline == std::string::npos ? buffer.size() : newline;
+      InputPoint point;
+      if (pointOfLine(buffer.data() + start, buffer.data() + stop, ++number, names, minimum,
+                      shape, point))
+        points.push_back(std::move(point));
+      start = stop + 1;
+      if (start >= buffer.size()) break;
     }
-    if (words.empty()) continue;
-    const std::string where = "line " + std::to_string(number) + ": ";
-    if (words.size() < minimum || words.size() > names.size())
-      throw UsageError(where + "expected " + shape + ", found " + std::to_string(words.size()) +
-                       " value(s)");
-    InputPoint point;
-    point.line = number;
-    point.values.reserve(words.size());
-    for (size_t i = 0; i < words.size(); ++i) {
-      const std::string word(words[i].first, words[i].second);
-      const double value = isDecimalRange(words[i].first, words[i].second)
-                               ? std::strtod(word.c_str(), nullptr)
-                               : NAN;
-      if (!std::isfinite(value))
-        throw UsageError(where + names[i] + " is not a number: \"" + word + "\"");
-      point.values.push_back(value);
-    }
-    points.push_back(std::move(point));
+    buffer.erase(0, std::min(start, buffer.size()));
+    if (buffer.size() > MAX_LINE_BYTES)
+      throw UsageError("line " + std::to_string(number + 1) + ": longer than " +
+                       std::to_string(MAX_LINE_BYTES) + " bytes");
   }
   return points;
 }
@@ -311,27 +351,27 @@ void appendFixed(std::string& line, double value, int decimals) {
     line += "nan";
     return;
   }
-  const double scaled = std::fabs(value) * POWERS[decimals];
-  if (decimals > 9 || scaled >= 9e15) {
+  if (decimals < 0 || decimals > 9 || std::fabs(value) * POWERS[decimals] >= 9e15) {
     line += fixed(value, decimals);
     return;
   }
   // Whole units and decimals as integers: exact for these magnitudes.
-  const unsigned long long units = static_cast<unsigned long long>(std::llround(scaled));
+  const unsigned long long units =
+      static_cast<unsigned long long>(std::llround(std::fabs(value) * POWERS[decimals]));
   if (value < 0 && units != 0) line += '-';
-  char digits[32];
-  const unsigned long long whole = units / static_cast<unsigned long long>(POWERS[decimals]);
-  unsigned long long part = units % static_cast<unsigned long long>(POWERS[decimals]);
-  int length = std::snprintf(digits, sizeof digits, "%llu", whole);
-  line.append(digits, static_cast<size_t>(length));
-  if (decimals == 0) return;
-  line += '.';
-  char fraction[16];
-  for (int i = decimals - 1; i >= 0; --i) {
-    fraction[i] = static_cast<char>('0' + part % 10);
-    part /= 10;
+  char digits[40];
+  char* p = digits + sizeof digits;
+  unsigned long long rest = units;
+  for (int i = 0; i < decimals; ++i) {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
   }
-  line.append(fraction, static_cast<size_t>(decimals));
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  line.append(p, static_cast<size_t>(digits + sizeof digits - p));
 }
 
 std::string exact(double value) {
