@@ -146,9 +146,10 @@ int imageToGroundCommand(const std::vector<std::string>& words) {
     for (size_t i = 0; i < points.size(); ++i) {
       const zel::PixelCoordinate pixel(points[i].values[0], points[i].values[1]);
       const size_t k = batchIndex[i];
-      const std::string error =
-          k == SIZE_MAX ? outsideImageText(*model, pixel) : libraryText(errors[k]);
       const bool failed = k == SIZE_MAX || !errors[k].empty();
+      const std::string error = k == SIZE_MAX ? outsideImageText(*model, pixel)
+                                : failed      ? libraryText(errors[k])
+                                              : std::string();
       const zel::ErrorCoordinate ground =
           failed ? zel::ErrorCoordinate(NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER,
                                         NOT_A_NUMBER)
