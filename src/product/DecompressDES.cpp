@@ -1,6 +1,7 @@
 // Inflation of the gzip-wrapped elevation payloads.
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -46,9 +47,14 @@ ZlibResult zlibDecompress(const char* in, int inLength, char* out, int outSize) 
 int DecompressDES(const char* data, int length, char*& out) {
   out = nullptr;
   if (data == nullptr || length <= 0) return -1;
+  const long long ceiling = std::min<long long>(INT_MAX, MAX_INFLATED_BYTES);
   long long size = FIRST_FACTOR * length;
   for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt, size *= GROWTH) {
-    if (size > INT_MAX || size > MAX_INFLATED_BYTES) return -1;
+    // The attempt that would pass the ceiling tries the ceiling itself.
+    if (size >= ceiling) {
+      if (attempt > 0 && size / GROWTH >= ceiling) return -1;
+      size = ceiling;
+    }
     std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size)]);
     bool outputFull = false;
     const ZlibResult result =
