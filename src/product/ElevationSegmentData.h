@@ -79,8 +79,13 @@ class ElevationSegmentData {
   // pixel distance times `gsd` (metres per pixel), elevations taken as
   // decimetres: the k-th smallest slope with k = round(0.9 n). Only pairs
   // in neighbouring cells of a grid are examined, which gives the result of
-  // comparing every pair. With no such pair (or no usable gsd) the result is
-  // 0, which leaves the roughness term of the elevation accuracy harmless.
+  // comparing every pair; co-located posts are skipped at once. With no such
+  // pair (or no usable gsd) the result is 0, which leaves the roughness term
+  // of the elevation accuracy harmless. Bounded time: when the candidate
+  // pairs pass 2^26 plus 64 per post (posts closer than a few metres on
+  // average, or heaped on few pixels), the result is the same percentile of
+  // a deterministic sample of about 2^22 candidate pairs: every s-th post in
+  // payload order against all posts near it.
   double computeSlope90(double gsd);
   // Inserts before the first strictly greater value.
   void saveSlopeSorted(std::vector<double>& slopes, double slope);

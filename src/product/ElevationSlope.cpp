@@ -10,8 +10,18 @@
 namespace {
 
 constexpr double MAX_PAIR_DISTANCE_M = 60.0;
-// Slopes held in memory at once before switching to a two-pass selection.
-constexpr size_t DIRECT_SELECTION_LIMIT = size_t(1) << 24;
+// Slopes held in memory at once (32 MiB) before switching to a two-pass
+// selection.
+constexpr size_t DIRECT_SELECTION_LIMIT = size_t(1) << 22;
+// The exact percentile examines every pair of posts in touching grid cells
+// while their number (PostGrid::nearbyCandidateCount) stays within
+// EXACT_CANDIDATE_BUDGET + EXACT_CANDIDATES_PER_POST per post: any layout
+// with posts a few metres apart or more. Beyond it, the sampled estimate
+// below.
+constexpr long long EXACT_CANDIDATE_BUDGET = 1LL << 26;
+constexpr long long EXACT_CANDIDATES_PER_POST = 64;
+// Candidates the sampled estimate examines at most.
+constexpr long long SAMPLE_CANDIDATE_BUDGET = 1LL << 22;
 constexpr int HISTOGRAM_BITS = 20;
 
 // Monotone key of a non-negative double (its top bits).
@@ -35,6 +45,35 @@ double lookupCellSize(const std::vector<ElevationPoint>& points) {
   return std::sqrt(2.0 * area / static_cast<double>(points.size()));
 }
 
+// The sampled estimate for layouts too crowded for every pair: every s-th
+// post in payload order (s = candidates / SAMPLE_CANDIDATE_BUDGET rounded
+// up) is paired with every other post of its touching cells, and the result
+// is the k-th smallest of those slopes, k = round(0.9 n). Deterministic; at
+// most about SAMPLE_CANDIDATE_BUDGET pairs are examined (the walk stops
+// there), so the time is bounded whatever the layout.
+template <class SlopeOf>
+double sampledSlope90(const PostGrid& grid, const SlopeOf& slopeOf, long long candidates,
+                      size_t postCount) {
+  const long long stride = (candidates + SAMPLE_CANDIDATE_BUDGET - 1) / SAMPLE_CANDIDATE_BUDGET;
+  std::vector<double> slopes;
+  long long examined = 0;
+  for (size_t i = 0; i < postCount && examined < SAMPLE_CANDIDATE_BUDGET;
+       i += static_cast<size_t>(stride)) {
+    grid.forEachNeighbour(static_cast<int>(i), [&](int a, int b) {
+      if (examined >= SAMPLE_CANDIDATE_BUDGET) return;
+      ++examined;
+      const double s = slopeOf(a, b);
+      if (s >= 0) slopes.push_back(s);
+    });
+  }
+  if (slopes.empty()) return 0;
+  const double k = std::trunc(0.9 * static_cast<double>(slopes.size()) + 0.5);
+  if (k < 1) return 0;
+  const size_t target = static_cast<size_t>(k) - 1;
+  std::nth_element(slopes.begin(), slopes.begin() + static_cast<long>(target), slopes.end());
+  return slopes[target];
+}
+
 }  // namespace
 
 const PostGrid& ElevationSegmentData::postIndex() const {
@@ -51,15 +90,23 @@ double ElevationSegmentData::computeSlope90(double gsd) {
   const ElevationPoint* p = points.data();
 
   // slope(i, j) for a pair that qualifies; a negative value otherwise.
+  // Co-located posts (g = 0) are dropped before any arithmetic.
   const auto slopeOf = [&](int i, int j) {
-    const double dr = static_cast<double>(p[i].row - p[j].row);
-    const double dc = static_cast<double>(p[i].column - p[j].column);
-    const double g = std::sqrt(dr * dr + dc * dc) * gsd;
+    const long long dr = static_cast<long long>(p[i].row) - p[j].row;
+    const long long dc = static_cast<long long>(p[i].column) - p[j].column;
+    if (dr == 0 && dc == 0) return -1.0;
+    const double g =
+        std::sqrt(static_cast<double>(dr) * dr + static_cast<double>(dc) * dc) * gsd;
     if (!(g > 0 && g <= MAX_PAIR_DISTANCE_M)) return -1.0;
     return std::fabs(p[i].elevation / 10 - p[j].elevation / 10) / g;
   };
 
-  // First try: hold every slope and select.
+  const long long candidates = grid.nearbyCandidateCount();
+  const long long exactBudget =
+      EXACT_CANDIDATE_BUDGET + EXACT_CANDIDATES_PER_POST * static_cast<long long>(points.size());
+  if (candidates > exactBudget) return sampledSlope90(grid, slopeOf, candidates, points.size());
+
+  // Every pair: hold the slopes and select.
   std::vector<double> slopes;
   bool overflow = false;
   size_t n = 0;
@@ -70,8 +117,7 @@ double ElevationSegmentData::computeSlope90(double gsd) {
     if (overflow) return;
     if (slopes.size() >= DIRECT_SELECTION_LIMIT) {
       overflow = true;
-      slopes.clear();
-      slopes.shrink_to_fit();
+      std::vector<double>().swap(slopes);
       return;
     }
     slopes.push_back(s);

@@ -38,6 +38,17 @@ class PostGrid {
   template <class Visit>
   void forEachNearbyPair(Visit visit) const;
 
+  // Calls visit(i, j) for every post j != i whose cell touches the cell of
+  // post i, in cell order.
+  template <class Visit>
+  void forEachNeighbour(int i, Visit visit) const;
+
+  // The number of (post, post) candidates in touching cells, each post with
+  // itself included: twice the pairs forEachNearbyPair visits, plus the
+  // post count. Computed from the cell counts alone, in time linear in the
+  // number of cells.
+  long long nearbyCandidateCount() const;
+
  private:
   const ElevationPoint* source = nullptr;
   std::size_t count = 0;
@@ -66,6 +77,23 @@ void PostGrid::forEachNearbyPair(Visit visit) const {
           const int j = cellPosts[k];
           if (j > static_cast<int>(i)) visit(static_cast<int>(i), j);
         }
+      }
+    }
+  }
+}
+
+template <class Visit>
+void PostGrid::forEachNeighbour(int i, Visit visit) const {
+  const long long cell = postCell[static_cast<std::size_t>(i)];
+  const long long cy = cell / columns, cx = cell % columns;
+  for (long long y = cy - 1; y <= cy + 1; ++y) {
+    if (y < 0 || y >= rows) continue;
+    for (long long x = cx - 1; x <= cx + 1; ++x) {
+      if (x < 0 || x >= columns) continue;
+      const long long other = y * columns + x;
+      for (int k = cellStart[other]; k < cellStart[other + 1]; ++k) {
+        const int j = cellPosts[k];
+        if (j != i) visit(i, j);
       }
     }
   }
