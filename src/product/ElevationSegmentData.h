@@ -144,14 +144,12 @@ struct ZlibResult {
 ZlibResult zlibDecompress(const char* in, int inLength, char* out, int outSize);
 
 // Inflates a gzip payload into a new array stored in `out` (release it with
-// delete[]); returns the inflated length. Output buffers of 10, 50, 250, ...
-// times the input are tried in turn, the last one clipped to
-// MAX_INFLATED_BYTES, so every stream that inflates to at most
-// MAX_INFLATED_BYTES succeeds. On failure returns -1 with `out` null: after
-// ten attempts, on a stream that is not gzip, corrupt or cut short (a larger
-// buffer cannot help those), or when even MAX_INFLATED_BYTES is too small (a
-// gzip member cannot inflate to more than about 1032 times its size, so
-// larger attempts could only feed a decompression bomb).
+// delete[]); returns the inflated length. The stream is first inflated in
+// pieces to learn its size, then once into an array one byte larger, so
+// every stream that inflates to at most MAX_INFLATED_BYTES succeeds and no
+// trial buffers are made. On failure returns -1 with `out` null, nothing
+// allocated: a stream that is not gzip, corrupt or cut short, or that
+// inflates to more than MAX_INFLATED_BYTES (a decompression bomb).
 int DecompressDES(const char* data, int length, char*& out);
 
 // The most bytes DecompressDES will allocate for one payload (256 MiB, about

@@ -137,3 +137,14 @@ long long PostGrid::nearbyCandidateCount() const {
   }
   return total;
 }
+
+void PostGrid::sortCellsByPosition(const std::vector<ElevationPoint>& points) {
+  const auto before = [&points](int a, int b) {
+    const ElevationPoint &p = points[static_cast<size_t>(a)], &q = points[static_cast<size_t>(b)];
+    if (p.row != q.row) return p.row < q.row;
+    if (p.column != q.column) return p.column < q.column;
+    return a < b;
+  };
+  for (size_t c = 0; c + 1 < cellStart.size(); ++c)
+    std::sort(cellPosts.begin() + cellStart[c], cellPosts.begin() + cellStart[c + 1], before);
+}

@@ -43,6 +43,18 @@ class PostGrid {
   template <class Visit>
   void forEachNeighbour(int i, Visit visit) const;
 
+  // Orders the posts of each cell by position (row, column, then index), so
+  // that co-located posts form adjacent runs.
+  void sortCellsByPosition(const std::vector<ElevationPoint>& points);
+
+  // The cells, for walks of their own: rows() x columns() cells, each a
+  // range of post indices; the cell of a post.
+  long long cellRowCount() const { return rows; }
+  long long cellColumnCount() const { return columns; }
+  const int* cellBegin(long long cell) const { return cellPosts.data() + cellStart[static_cast<std::size_t>(cell)]; }
+  const int* cellEnd(long long cell) const { return cellPosts.data() + cellStart[static_cast<std::size_t>(cell) + 1]; }
+  long long cellOf(int post) const { return postCell[static_cast<std::size_t>(post)]; }
+
   // The number of (post, post) candidates in touching cells, each post with
   // itself included: twice the pairs forEachNearbyPair visits, plus the
   // post count. Computed from the cell counts alone, in time linear in the
