@@ -55,9 +55,7 @@ class SlopePairs {
         gsd(gsd),
         grid(points, MAX_PAIR_DISTANCE_M / gsd * (1 + 1e-9) + 1),
         rows(grid.cellRowCount()),
-        columns(grid.cellColumnCount()) {
-    grid.sortCellsByPosition(points);
-  }
+        columns(grid.cellColumnCount()) {}
 
   // The work an exact walk takes: pairs of runs in touching cells plus pairs
   // of posts at different positions in touching cells.

@@ -17,6 +17,9 @@ class PostGrid {
 
   // Indexes `points` with square cells of `cellSize` pixels (at least 1;
   // enlarged when the grid would have more than about four cells per post).
+  // Within a cell, posts are ordered by position, so co-located posts form
+  // runs (a search looks at the first of a run only). About 28 bytes per
+  // post at most.
   PostGrid(const std::vector<ElevationPoint>& points, double cellSize);
 
   // True when the grid was built for this very vector (same storage and size).
@@ -43,10 +46,6 @@ class PostGrid {
   template <class Visit>
   void forEachNeighbour(int i, Visit visit) const;
 
-  // Orders the posts of each cell by position (row, column, then index), so
-  // that co-located posts form adjacent runs.
-  void sortCellsByPosition(const std::vector<ElevationPoint>& points);
-
   // The cells, for walks of their own: rows() x columns() cells, each a
   // range of post indices; the cell of a post.
   long long cellRowCount() const { return rows; }
@@ -68,7 +67,8 @@ class PostGrid {
   double cellSize = 1;
   long long rows = 0, columns = 0;  // cells
   std::vector<int> cellStart;       // rows * columns + 1 offsets into cellPosts
-  std::vector<int> cellPosts;       // post indices, by cell, ascending within a cell
+  std::vector<int> cellPosts;       // post indices, by cell, by position (row, column, index) within a cell
+  std::vector<int> runEnd;          // at the first of co-located posts in cellPosts: the end of their run
   std::vector<int> postCell;        // the cell of each post
 
   long long cellRow(double row) const;
