@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -116,9 +117,13 @@ void BM_BuildModel(benchmark::State& state) {
   const std::string bytes = readFile(productFile(kind));
   for (auto _ : state) {
     MemoryDataReader reader(bytes);
-    TAV model(&reader);
-    if (!model.getIsInitialized()) state.SkipWithError("not built");
-    benchmark::DoNotOptimize(model.getElevationSegmentData(0));
+    auto model = std::make_unique<TAV>(&reader);
+    if (!model->getIsInitialized()) state.SkipWithError("not built");
+    benchmark::DoNotOptimize(model->getElevationSegmentData(0));
+    // Releasing the posts is not part of the build.
+    state.PauseTiming();
+    model.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_BuildModel)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -140,6 +145,22 @@ void BM_ZlibInflateOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ZlibInflateOnly)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The streaming decoder alone on the same payload.
+void BM_DecodePayloadOnly(benchmark::State& state) {
+  const std::string& payload = payloadOf(kindOf(state.range(0)));
+  const std::string desshf = testsupport::form2Desshf();
+  for (auto _ : state) {
+    auto segment = std::make_unique<ElevationSegmentData>();
+    ElevationSegmentData::decodePayload(desshf, payload.data(), static_cast<int>(payload.size()),
+                                        LLONG_MAX, *segment);
+    benchmark::DoNotOptimize(segment->points.data());
+    state.PauseTiming();
+    segment.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DecodePayloadOnly)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Built from the file through the scanner: what elevation_rss.sh measures.
 void BM_BuildModelFromFile(benchmark::State& state) {

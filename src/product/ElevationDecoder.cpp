@@ -11,6 +11,7 @@
 
 #include "ElevationSegmentData.h"
 
+
 namespace {
 
 constexpr size_t FORM2_SUBHEADER_LENGTH = 81;
@@ -74,9 +75,6 @@ class PayloadDecoder {
     std::memcpy(carry, bytes + whole * static_cast<size_t>(recordSize), carried);
     return true;
   }
-
-  // True when a form 1 payload ended before its header was complete.
-  bool headerIncomplete() const { return headerMissing > 0; }
 
  private:
   ElevationSegmentData& segment;
