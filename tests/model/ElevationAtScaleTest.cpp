@@ -120,16 +120,28 @@ TEST(RoughnessSlope, CoLocatedPostsHaveNoSlope) {
 
 TEST(RoughnessSlope, CrowdedLayoutsUseADeterministicSample) {
   // A post on every pixel of 100 x 100 with gsd 1 m: about 10^8 candidate
-  // pairs, past the exact budget. The sample's percentile stays close to the
-  // exact one and is the same every time.
+  // pairs, past the exact budget. The sample's answer lies between the 88th
+  // and 92nd percentiles of all pairs, and is the same every time.
   ElevationSegmentData s;
   std::mt19937 random(17);
   for (int r = 0; r < 100; ++r)
     for (int c = 0; c < 100; ++c)
       s.points.push_back(post(r, c, 1000 + 3 * r + static_cast<double>(random() % 40)));
-  const double exact = everyPairSlope90(s, 1.0);
   const double sampled = s.computeSlope90(1.0);
-  EXPECT_NEAR(sampled, exact, 0.03 * exact);
+  long long below = 0, total = 0;
+  const auto& p = s.points;
+  for (size_t i = 0; i < p.size(); ++i) {
+    for (size_t j = i + 1; j < p.size(); ++j) {
+      const int dr = p[i].row - p[j].row, dc = p[i].column - p[j].column;
+      const int squared = dr * dr + dc * dc;
+      if (squared > 3600) continue;
+      ++total;
+      below += std::fabs(p[i].elevation / 10 - p[j].elevation / 10) / std::sqrt(squared) < sampled;
+    }
+  }
+  const double rank = static_cast<double>(below) / static_cast<double>(total);
+  EXPECT_GT(rank, 0.88);
+  EXPECT_LT(rank, 0.92);
   EXPECT_EQ(ElevationSegmentData(s).computeSlope90(1.0), sampled);
 
   // Realistic spacing (a post every 10 px, 10 m) stays exact.
