@@ -33,7 +33,8 @@ namespace fs = std::filesystem;
 
 std::string benchDir() {
   const char* dir = std::getenv("VUZIZA_BENCH_DIR");
-  const fs::path path = dir != nullptr ? fs::path(dir) : fs::temp_directory_path() / "vuziza-elevation-bench";
+  const fs::path path =
+      dir != nullptr ? fs::path(dir) : fs::temp_directory_path() / "vuziza-elevation-bench";
   fs::create_directories(path);
   return path.string();
 }
@@ -89,10 +90,13 @@ std::string productFile(const std::string& kind) {
   const std::string path = benchDir() + "/product-" + kind + ".ntf";
   if (fs::exists(path)) return path;
   std::string payload;
-  if (kind == "zeros") payload = gzipOfZeros(24400000u * 9);
-  else payload = realisticPayload(kind == "1M" ? 1000000 : 10000000);
+  if (kind == "zeros")
+    payload = gzipOfZeros(24400000u * 9);
+  else
+    payload = realisticPayload(kind == "1M" ? 1000000 : 10000000);
   const std::string bytes = productBytes(payload);
-  std::ofstream(path + ".part", std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
+  std::ofstream(path + ".part", std::ios::binary)
+      .write(bytes.data(), static_cast<long>(bytes.size()));
   fs::rename(path + ".part", path);
   return path;
 }

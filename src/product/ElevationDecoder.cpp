@@ -11,7 +11,6 @@
 
 #include "ElevationSegmentData.h"
 
-
 namespace {
 
 constexpr size_t FORM2_SUBHEADER_LENGTH = 81;
@@ -144,15 +143,19 @@ void ElevationSegmentData::decodeRecords(const char* data, int length, int offse
 
 long long maxHeldPosts(long long payloadBytes) {
   if (payloadBytes < 0) payloadBytes = 0;
-  const long long perByte = POST_MEMORY_PER_PAYLOAD_BYTE / static_cast<long long>(sizeof(ElevationPoint));
-  const long long allowance = POST_MEMORY_ALLOWANCE / static_cast<long long>(sizeof(ElevationPoint));
+  const long long perByte =
+      POST_MEMORY_PER_PAYLOAD_BYTE / static_cast<long long>(sizeof(ElevationPoint));
+  const long long allowance =
+      POST_MEMORY_ALLOWANCE / static_cast<long long>(sizeof(ElevationPoint));
   if (payloadBytes > (LLONG_MAX - allowance) / perByte) return LLONG_MAX;
   return allowance + perByte * payloadBytes;
 }
 
-ElevationSegmentData::PayloadStatus ElevationSegmentData::decodePayload(
-    const std::string& desshf, const char* data, int length, long long maxPosts,
-    ElevationSegmentData& out) {
+ElevationSegmentData::PayloadStatus ElevationSegmentData::decodePayload(const std::string& desshf,
+                                                                        const char* data,
+                                                                        int length,
+                                                                        long long maxPosts,
+                                                                        ElevationSegmentData& out) {
   out = ElevationSegmentData(desshf, nullptr, 0);
   const bool form2 = desshf.size() == FORM2_SUBHEADER_LENGTH;
   const auto fail = [&out, &desshf](PayloadStatus status) {

@@ -14,7 +14,7 @@ constexpr double MAX_PAIR_DISTANCE_M = 60.0;
 // selection.
 constexpr size_t DIRECT_SELECTION_LIMIT = size_t(1) << 22;
 // The exact percentile examines every pair of posts in touching grid cells
-// while their number (PostGrid::nearbyCandidateCount) stays within
+// while that work (SlopePairs::exactWork) stays within
 // EXACT_CANDIDATE_BUDGET + EXACT_CANDIDATES_PER_POST per post: any layout
 // with posts a few metres apart or more. Beyond it, the sampled estimate
 // below.

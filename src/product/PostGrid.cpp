@@ -46,7 +46,8 @@ PostGrid::PostGrid(const std::vector<ElevationPoint>& points, double size)
   };
   runEnd.resize(count);
   for (size_t c = 0; c + 1 < cellStart.size(); ++c) {
-    const auto first = cellPosts.begin() + cellStart[c], last = cellPosts.begin() + cellStart[c + 1];
+    const auto first = cellPosts.begin() + cellStart[c],
+               last = cellPosts.begin() + cellStart[c + 1];
     if (last - first > 1 && !std::is_sorted(first, last, before)) std::sort(first, last, before);
     for (int k = cellStart[c]; k < cellStart[c + 1];) {
       const ElevationPoint& p = points[static_cast<size_t>(cellPosts[static_cast<size_t>(k)])];
@@ -145,23 +146,3 @@ void PostGrid::nearestByQuadrant(const std::vector<ElevationPoint>& points, doub
     }
   }
 }
-
-long long PostGrid::nearbyCandidateCount() const {
-  long long total = 0;
-  for (long long cy = 0; cy < rows; ++cy) {
-    for (long long cx = 0; cx < columns; ++cx) {
-      const long long cell = cy * columns + cx;
-      const long long here = cellStart[static_cast<size_t>(cell) + 1] - cellStart[static_cast<size_t>(cell)];
-      if (here == 0) continue;
-      long long around = 0;
-      for (long long y = std::max(cy - 1, 0LL); y <= std::min(cy + 1, rows - 1); ++y) {
-        const long long first = y * columns + std::max(cx - 1, 0LL);
-        const long long last = y * columns + std::min(cx + 1, columns - 1);
-        around += cellStart[static_cast<size_t>(last) + 1] - cellStart[static_cast<size_t>(first)];
-      }
-      total += here * around;
-    }
-  }
-  return total;
-}
-

@@ -97,7 +97,8 @@ double everyPairSlope90(ElevationSegmentData& s, double gsd) {
   for (size_t i = 0; i < p.size(); ++i) {
     for (size_t j = i + 1; j < p.size(); ++j) {
       const double g = std::hypot(p[i].row - p[j].row, p[i].column - p[j].column) * gsd;
-      if (g > 0 && g <= 60.0) slopes.push_back(std::fabs(p[i].elevation / 10 - p[j].elevation / 10) / g);
+      if (g > 0 && g <= 60.0)
+        slopes.push_back(std::fabs(p[i].elevation / 10 - p[j].elevation / 10) / g);
     }
   }
   if (slopes.empty()) return 0;

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include <cstring>
 #include "io/DataReader.h"
 #include "product/ElevationSegmentData.h"
 #include "product/TAVReader.h"
@@ -17,7 +18,6 @@
 #include "support/NitfBuilder.h"
 #include "support/ProductFixtures.h"
 #include "support/TestPaths.h"
-#include <cstring>
 
 #include "tre/ICHIPB.h"
 #include "tre/RPC00B.h"
@@ -109,8 +109,10 @@ void expectBothPathsAgree(const std::string& desshf, const std::string& payload,
   const Status status = ElevationSegmentData::decodePayload(
       desshf, payload.data(), static_cast<int>(payload.size()), LLONG_MAX, streamed);
   ASSERT_EQ(status == Status::DECODED, oldOk) << what;
-  if (oldOk) expectSameSegments(streamed, old, what);
-  else EXPECT_TRUE(streamed.points.empty()) << what;
+  if (oldOk)
+    expectSameSegments(streamed, old, what);
+  else
+    EXPECT_TRUE(streamed.points.empty()) << what;
 }
 
 TEST(ElevationStreaming, SamePostsAsTheTrialBufferPath) {
@@ -170,7 +172,8 @@ TEST(ElevationStreaming, SamePostsOnTheSampleAndTheProductKit) {
 }
 
 TEST(ElevationStreaming, PostsBeyondTheBoundLeaveNothing) {
-  const std::string payload = testsupport::gzipCompress(productkit::form2Records(randomPosts(1000, 5, 9)));
+  const std::string payload =
+      testsupport::gzipCompress(productkit::form2Records(randomPosts(1000, 5, 9)));
   ElevationSegmentData s;
   const auto decode = [&](long long maxPosts) {
     return ElevationSegmentData::decodePayload(testsupport::form2Desshf(), payload.data(),
@@ -201,7 +204,8 @@ TEST(ElevationStreaming, RowsPastIntMaxEndTheSegment) {
                 testsupport::form2Desshf(), testsupport::gzipCompress(records).data(),
                 static_cast<int>(testsupport::gzipCompress(records).size()), LLONG_MAX, streamed),
             Status::DECODED);
-  for (const ElevationSegmentData* s : {&direct, static_cast<const ElevationSegmentData*>(&streamed)}) {
+  for (const ElevationSegmentData* s :
+       {&direct, static_cast<const ElevationSegmentData*>(&streamed)}) {
     ASSERT_EQ(s->points.size(), 32768u);
     EXPECT_EQ(s->points.back().row, 32768 * 65535);
     EXPECT_EQ(s->points.back().column, 32768);
@@ -239,10 +243,9 @@ TEST(ElevationStreaming, HostileZeroPayloadPassesTheBound) {
   const std::string payload = gzipOfZeros(24400000u * 9);
   ASSERT_LT(payload.size(), 250000u);
   ElevationSegmentData s;
-  EXPECT_EQ(ElevationSegmentData::decodePayload(testsupport::form2Desshf(), payload.data(),
-                                                static_cast<int>(payload.size()),
-                                                maxHeldPosts(static_cast<long long>(payload.size())),
-                                                s),
+  EXPECT_EQ(ElevationSegmentData::decodePayload(
+                testsupport::form2Desshf(), payload.data(), static_cast<int>(payload.size()),
+                maxHeldPosts(static_cast<long long>(payload.size())), s),
             Status::OVER_BOUND);
   EXPECT_TRUE(s.points.empty());
   EXPECT_EQ(s.points.capacity(), 0u);
