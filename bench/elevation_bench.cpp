@@ -79,8 +79,11 @@ std::string gzipOfZeros(size_t size) {
   return out;
 }
 
-std::string productBytes(const std::string& payload) {
+// `imageBytes` of image data (the zero-post file is padded to 478 kB, the
+// size of the file it stands for).
+std::string productBytes(const std::string& payload, size_t imageBytes = 64) {
   testsupport::NitfFile file = testsupport::minimalProduct();
+  file.images[0].data = std::string(imageBytes, '\x55');
   file.dataExtensions = {{"TAV001", testsupport::form2Desshf(), payload}};
   return testsupport::buildNitf(file);
 }
@@ -94,7 +97,8 @@ std::string productFile(const std::string& kind) {
     payload = gzipOfZeros(24400000u * 9);
   else
     payload = realisticPayload(kind == "1M" ? 1000000 : 10000000);
-  const std::string bytes = productBytes(payload);
+  const std::string bytes = productBytes(
+      payload, kind == "zeros" && payload.size() < 478000 ? 478000 - payload.size() : 64);
   std::ofstream(path + ".part", std::ios::binary)
       .write(bytes.data(), static_cast<long>(bytes.size()));
   fs::rename(path + ".part", path);
