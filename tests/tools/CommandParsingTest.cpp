@@ -96,6 +96,13 @@ TEST(CommandParsing, NumbersAreWrittenWithoutNegativeZero) {
       {1e20, 3, "100000000000000000000.000"},
       {-2e-10, 9, "0.000000000"},
       {299.704, 0, "300"},
+      // Ties and near-ties as printf settles them from the binary value
+      // (60.5 came from a point on standard input).
+      {60.5, 0, "60"},
+      {61.5, 0, "62"},
+      {0.0625, 3, "0.062"},
+      {1.0005, 3, "1.000"},
+      {-2.5, 0, "-2"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cli::fixed(c.value, c.decimals), c.text) << c.value;
@@ -103,6 +110,10 @@ TEST(CommandParsing, NumbersAreWrittenWithoutNegativeZero) {
     cli::appendFixed(line, c.value, c.decimals);
     EXPECT_EQ(line, c.text) << c.value;
   }
+  // Every digit of a large value, not the first 63.
+  const std::string large = cli::fixed(1e300, 3);
+  EXPECT_EQ(large.size(), 305u);
+  EXPECT_EQ(std::stod(large), 1e300);
   EXPECT_EQ(cli::exact(-9.604262e-07), "-9.604262e-07");
   EXPECT_EQ(cli::exact(0.1), "0.1");
   EXPECT_EQ(cli::exact(-0.0), "0");

@@ -337,10 +337,14 @@ void withLibraryListing(const std::function<void()>& body) {
 
 std::string fixed(double value, int decimals) {
   if (!std::isfinite(value)) return "nan";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  // Every digit, however large the value (1e300 has 301).
+  const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
+  if (length <= 0) return "nan";
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  std::snprintf(&text[0], text.size(), "%.*f", decimals, value);
+  text.resize(static_cast<size_t>(length));
   // A value that rounds to zero is written without its sign.
-  if (text[0] == '-' && std::strspn(text + 1, "0.") == std::strlen(text + 1)) return text + 1;
+  if (text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) return text.substr(1);
   return text;
 }
 
@@ -355,9 +359,16 @@ void appendFixed(std::string& line, double value, int decimals) {
     line += fixed(value, decimals);
     return;
   }
-  // Whole units and decimals as integers: exact for these magnitudes.
-  const unsigned long long units =
-      static_cast<unsigned long long>(std::llround(std::fabs(value) * POWERS[decimals]));
+  // Whole units and decimals as integers: exact for these magnitudes. The
+  // product can land on a half only where the value is at or next to a tie,
+  // which printf settles from the exact binary value (60.5 with no decimals
+  // is "60", 1.0005 with three is "1.000"): those go through fixed().
+  const double scaled = std::fabs(value) * POWERS[decimals];
+  if (scaled - std::floor(scaled) == 0.5) {
+    line += fixed(value, decimals);
+    return;
+  }
+  const unsigned long long units = static_cast<unsigned long long>(std::llround(scaled));
   if (value < 0 && units != 0) line += '-';
   char digits[40];
   char* p = digits + sizeof digits;
