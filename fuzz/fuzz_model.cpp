@@ -4,20 +4,12 @@
 // SEEDS: nitf-corpus
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "io/MemoryDataReader.h"
 #include "model/TAV.h"
 
 namespace {
-
-// The 90th-percentile slope compares every close pair of posts of a rough
-// segment: quadratic in its posts by nature, so keep those segments small.
-bool roughSegmentTooLarge(const TAV& model) {
-  for (const ElevationSegmentData& s : model.elevationSegments) {
-    if ((s.dataSource == 6 || s.dataSource == 8) && s.points.size() > 20000) return true;
-  }
-  return false;
-}
 
 template <class F>
 void guarded(F f) {
@@ -32,6 +24,10 @@ void guarded(F f) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A singular chip mapping reports on standard output (the library's
+  // documented behaviour); keep it out of the fuzzer's log.
+  static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
+  (void)quiet;
   MemoryDataReader reader(data, static_cast<long long>(size));
   TAV model(&reader);
   if (!model.getIsInitialized()) return 0;
@@ -40,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const zel::PixelCoordinate& p : pixels) {
     guarded([&] { model.full2chip(model.chip2full(p)); });
     guarded([&] { model.groundToImage(zel::DecimalCoordinate(model.LAT_OFF, model.LONG_OFF, 0)); });
-    if (roughSegmentTooLarge(model)) continue;
     guarded([&] { model.getElevation(p); });
     guarded([&] { model.imageToGround(p); });
   }

@@ -13,6 +13,7 @@
 // its 7-byte header first).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "io/MemoryDataReader.h"
@@ -24,6 +25,8 @@
 namespace {
 
 enum Carriage { GZIP_HERE = 0, AS_GIVEN = 1, UNCOMPRESSED = 2 };
+
+const size_t MAX_EDITED_POSTS = 256;
 
 template <class F>
 void guarded(F f) {
@@ -57,6 +60,10 @@ testsupport::DataExtensionSegment elevationSegment(const uint8_t* data, size_t s
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A singular chip mapping reports on standard output (the library's
+  // documented behaviour); keep it out of the fuzzer's log.
+  static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
+  (void)quiet;
   if (size < 3) return 0;
   // The product around the posts is the same for every input.
   static const testsupport::NitfFile product = testsupport::minimalProduct();
@@ -70,9 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const zel::PixelCoordinate pixels[] = {{0, 0}, {60.5, 50.25}, {119, 99}};
   for (const zel::PixelCoordinate& p : pixels) guarded([&] { model.getElevation(p); });
   guarded([&] { model.imageToGround(pixels[1]); });
-  // A post moved in place is seen by the next lookup.
+  // A post moved in place is seen by the next lookup (on small segments:
+  // the index and roughness slope are built again, which the lookups above
+  // already exercised at every size).
   ElevationSegmentData* segment = model.getElevationSegmentData(0);
-  if (segment != nullptr && !segment->points.empty()) {
+  if (segment != nullptr && !segment->points.empty() && segment->points.size() <= MAX_EDITED_POSTS) {
     segment->points.front().elevation += 10;
     guarded([&] { model.getElevation(pixels[1]); });
   }

@@ -240,7 +240,9 @@ std::string form2PostRecords(std::vector<productkit::Post> posts) {
 void writePostSets(SeedWriter& out, Random& random, int count) {
   for (int i = 0; i < count; ++i) {
     const Layout layout = static_cast<Layout>(i % LAYOUT_COUNT);
-    const int posts = uniform(random, 1, 2000);
+    // Mostly a few hundred posts (mutation starts from inputs that run
+    // fast); one set in eight of a few thousand.
+    const int posts = i % 8 == 7 ? uniform(random, 1000, 5000) : uniform(random, 1, 300);
     const std::vector<productkit::Post> set = postSet(layout, posts, random);
     const bool form1 = uniform(random, 0, 3) == 0;
     const int carriage = form1 ? 0 : uniform(random, 0, 1) * 2;  // gzip'd here or "NC"
@@ -250,8 +252,9 @@ void writePostSets(SeedWriter& out, Random& random, int count) {
     input += form1 ? productkit::form1Payload(2, 2, 100, set) : form2PostRecords(set);
     out.add("fuzz_posts", "posts-" + std::to_string(i), input);
   }
-  // Amplification: a small gzip stream of zeros carried as given.
-  const std::string zeros(4 << 20, '\0');
+  // Amplification: a small gzip stream of zeros carried as given (1 MiB:
+  // 116 k posts from a kilobyte).
+  const std::string zeros(1 << 20, '\0');
   out.add("fuzz_posts", "zeros-gzip",
           std::string("\2\6\12") + testsupport::gzipCompress(zeros, 9));
 }
