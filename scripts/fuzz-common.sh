@@ -4,15 +4,21 @@
 
 FUZZ_BUILD=${FUZZ_BUILD:-build-fuzz}
 
-# Memory and time limits of every run. The library bounds what one input can
-# make it hold (elevation posts: a multiple of the input's size plus a fixed
-# allowance; inflated payloads: 256 MiB), so a single allocation above
-# FUZZ_MALLOC_LIMIT_MB, a resident size above FUZZ_RSS_LIMIT_MB or an input
-# slower than FUZZ_TIMEOUT seconds is a finding. ASan's quarantine is kept
-# small so that the resident size measures the library, not the sanitizer.
+# Memory and time limits of every run, from the library's documented bounds
+# for an input of FUZZ_MAX_LEN (64 KiB):
+# - decoded elevation posts: at most 96 MiB plus 512 bytes per payload byte
+#   (128 MiB for 64 KiB, the largest single array), and their lookup index
+#   28 bytes per post (112 MiB for the 4.2 M posts that allows);
+# - an inflated payload: what 64 KiB of deflate can produce (about 66 MB);
+# - everything else in proportion to the input.
+# So one allocation above FUZZ_MALLOC_LIMIT_MB, a resident size above
+# FUZZ_RSS_LIMIT_MB (the bounds above, the sanitizers' shadow and the
+# fuzzer's own corpus) or an input slower than FUZZ_TIMEOUT seconds is a
+# finding. ASan's quarantine is kept small so that the resident size
+# measures the library, not the sanitizer.
 FUZZ_MAX_LEN=${FUZZ_MAX_LEN:-65536}
-FUZZ_MALLOC_LIMIT_MB=${FUZZ_MALLOC_LIMIT_MB:-300}
-FUZZ_RSS_LIMIT_MB=${FUZZ_RSS_LIMIT_MB:-1024}
+FUZZ_MALLOC_LIMIT_MB=${FUZZ_MALLOC_LIMIT_MB:-256}
+FUZZ_RSS_LIMIT_MB=${FUZZ_RSS_LIMIT_MB:-768}
 FUZZ_TIMEOUT=${FUZZ_TIMEOUT:-5}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=10:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
