@@ -23,9 +23,12 @@ FUZZ_TIMEOUT=${FUZZ_TIMEOUT:-5}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16:malloc_context_size=10:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# JPEG 2000 decoding (OpenJPEG) is required in the fuzz build, so that the
+# image targets reach it (FUZZ_OPENJPEG=AUTO where OpenJPEG is missing).
 build_fuzzers() {
   CC=clang CXX=clang++ cmake -S . -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVUZIZA_FUZZ=ON -DBUILD_SHARED_LIBS=OFF ${FUZZ_CMAKE_ARGS:-} >/dev/null
+    -DVUZIZA_FUZZ=ON -DBUILD_SHARED_LIBS=OFF -DVUZIZA_OPENJPEG="${FUZZ_OPENJPEG:-ON}" \
+    ${FUZZ_CMAKE_ARGS:-} >/dev/null
   cmake --build "$FUZZ_BUILD" -j "${JOBS:-$(nproc)}"
 }
 
