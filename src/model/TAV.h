@@ -19,6 +19,9 @@
 
 class DataReader;
 class NITF;
+namespace geolocation {
+struct RpcCamera;
+}
 class RPC00B;
 class ICHIPB;
 
@@ -293,6 +296,25 @@ class TAV {
     Direction chipToFull, fullToChip;
   };
   ChipTransform transform;
+  // The record the elevation lookup fills, reused by every query.
+  I2GResult lookup;
+
+  // One image-to-ground answer on plain numbers (metres, radians, degrees as
+  // in I2GResult; covariances row by row).
+  struct PointSolution {
+    double line = 0, sample = 0, elevation = 0, elevationSigma = 0;
+    std::array<double, 3> ecef{};
+    std::array<double, 9> ecefCovariance{}, enuCovariance{};
+    double ce90 = 0, le90 = 0;
+    std::array<double, 3> geodetic{};  // longitude, latitude radians, height metres
+    double latitude = 0, longitude = 0;
+  };
+  // Image to ground at a chip pixel with the camera `rpc` of this model;
+  // throws as I2GOverrideHeight does.
+  void solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordinate& chipPixel,
+                  bool overrideHeight, double height, PointSolution& out);
+  // The ECEF position (metres) of a chip pixel at the elevation of the posts.
+  std::array<double, 3> groundPointOfPixel(const zel::PixelCoordinate& chipPixel);
 
   void resetMembers();
   void buildFromReader(DataReader* reader);

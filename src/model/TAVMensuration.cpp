@@ -1,10 +1,12 @@
 // Height mensuration: the height of an object from two picked points (base,
 // top, shadow tip), by the closest approach of two lines in ECEF space.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "../geodesy/CommonModel.h"
+#include "Geolocation.h"
 #include "TAV.h"
 
 namespace {
@@ -68,28 +70,31 @@ RowVector TAV::getVectorToSun(zel::ErrorCoordinate& ground) {
 zel::ECEFRay TAV::getImagingLocus(zel::PixelCoordinate& target, zel::DecimalCoordinate& ground,
                                   double tolerance, double& convergence) {
   zel::ECEFRay ray;
-  const I2GResult start = I2G(zel::PixelCoordinate(0, 0));
-  RowVector estimate = rowOf(start.ecefX, start.ecefY, start.ecefZ);
+  const geolocation::RpcCamera rpc(*this);
+  geolocation::Vec3 estimate = groundPointOfPixel(zel::PixelCoordinate(0, 0));
   RowVector intersection = rowOf(0, 0, 0);
+  RowVector point, direction;
   double previousStep = 1000000000.0;
   double step = 0;
   for (int iteration = 0; iteration < LOCUS_ITERATIONS; ++iteration) {
     double lambda = 0, phi = 0, h = 0;
-    CommonModel::ecefTogeodetic(estimate(1), estimate(2), estimate(3), true, lambda, phi, h);
-    const zel::PixelCoordinate p =
-        groundToFullImage(zel::DecimalCoordinate(phi * RAD_TO_DEG, lambda * RAD_TO_DEG, h));
-    const std::vector<double> g = computeGroundPartials(estimate);
-    ray.computeIntersectionOfPlanes(g[0], g[1], g[2], target.y - p.y, g[3], g[4], g[5],
-                                    target.x - p.x);
-    RowVector point, direction;
+    CommonModel::ecefTogeodetic(estimate[0], estimate[1], estimate[2], true, lambda, phi, h);
+    double line = 0, sample = 0;
+    rpc.groundToImage(phi * RAD_TO_DEG, lambda * RAD_TO_DEG, h, line, sample);
+    double g[6];
+    geolocation::groundPartials(rpc, estimate, g);
+    ray.computeIntersectionOfPlanes(g[0], g[1], g[2], target.y - line, g[3], g[4], g[5],
+                                    target.x - sample);
     ray.get(point, direction);
-    point = point + estimate;
+    for (int k = 0; k < 3; ++k) point(k + 1) += estimate[k];
     ray.set(point, direction);
     ray.groundIntersection(ground.elev, intersection);
 
-    const RowVector delta = intersection - estimate;
-    estimate = intersection;
-    step = std::max(std::fabs(delta(1)), std::max(std::fabs(delta(2)), std::fabs(delta(3))));
+    step = 0;
+    for (int k = 0; k < 3; ++k) {
+      step = std::max(step, std::fabs(intersection(k + 1) - estimate[k]));
+      estimate[k] = intersection(k + 1);
+    }
     if (step <= tolerance) {
       convergence = step;
       return ray;
@@ -100,7 +105,6 @@ zel::ECEFRay TAV::getImagingLocus(zel::PixelCoordinate& target, zel::DecimalCoor
     }
     previousStep = step;
   }
-  RowVector point, direction;
   ray.get(point, direction);
   if (DotProduct(point, direction) > 0) {
     direction = direction * -1.0;

@@ -230,11 +230,16 @@ TEST(GeolocationEquivalence, UnweightedSolutionAndMensurationMatchTheMatrixImple
       EXPECT_NEAR(Z2, Z1, METRES);
       EXPECT_NEAR(e2, e1, 1e-12);
 
+      // An upright object 5 to 45 m tall: its top imaged where the point above its base is.
       const zel::PixelCoordinate base(pixel(random), pixel(random));
-      const zel::PixelCoordinate top(base.x + lean(random), base.y + lean(random));
+      const zel::ErrorCoordinate g = m.imageToGround(base);
+      const double tall = 25 + lean(random);
+      const zel::PixelCoordinate top =
+          m.groundToImage(zel::DecimalCoordinate(g.lat, g.lon, g.elev + tall));
       SCOPED_TRACE(::testing::Message() << "base " << base.x << ", " << base.y);
-      EXPECT_NEAR(m.getHeightOffsetBaseToTop(base, top), reference::heightBaseToTop(m, base, top),
-                  METRES);
+      const double height = m.getHeightOffsetBaseToTop(base, top);
+      EXPECT_NEAR(height, reference::heightBaseToTop(m, base, top), METRES);
+      EXPECT_NEAR(height, tall, 0.05);
 
       zel::PixelCoordinate fullTop = m.chip2full(top);
       zel::DecimalCoordinate ground(0, 0, m.HEIGHT_OFF);

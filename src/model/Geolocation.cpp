@@ -1,0 +1,303 @@
+// The sensor model's inner loops on plain doubles (see Geolocation.h).
+#include "Geolocation.h"
+
+#include <cmath>
+
+#include "../geodesy/CommonModel.h"
+#include "TAV.h"
+
+namespace geolocation {
+
+namespace {
+
+constexpr double DEG_TO_RAD = 0.017453292519943295;  // exact pi/180
+constexpr double ONE_MINUS_E2 = 0.9933056200098587;  // 1 - e^2, WGS 84
+constexpr double A_FT_E2 = 140084.22804192902;       // aFt * e^2
+constexpr double A_SQUARED_M = 40680631590769.0;     // a^2, square metres
+constexpr double TOLERANCE_M = TAV::DESIRED_PRECISION;
+constexpr int WEIGHTED_ITERATIONS = 10;
+constexpr int UNWEIGHTED_ITERATIONS = 15;
+
+Mat3 multiply(const Mat3& a, const Mat3& b) {
+  Mat3 r{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) r[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+  }
+  return r;
+}
+
+Mat3 transpose(const Mat3& a) {
+  Mat3 r{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) r[i][j] = a[j][i];
+  }
+  return r;
+}
+
+Vec3 multiply(const Mat3& a, const Vec3& v) {
+  return {a[0][0] * v[0] + a[0][1] * v[1] + a[0][2] * v[2],
+          a[1][0] * v[0] + a[1][1] * v[1] + a[1][2] * v[2],
+          a[2][0] * v[0] + a[2][1] * v[1] + a[2][2] * v[2]};
+}
+
+// Normalised ground coordinates (L, P, H) of the camera model.
+struct Normalised {
+  double L = 0, P = 0, H = 0;
+};
+
+// Step 1 of the linearisation: the camera's normalised coordinates of a
+// geodetic point (radians, feet), without longitude wrap.
+Normalised normalisedGround(const RpcCamera& rpc, double lambda, double phi, double heightFeet) {
+  Normalised n;
+  n.L = (lambda - rpc.longOff * DEG_TO_RAD) / (rpc.longScale * DEG_TO_RAD);
+  n.P = (phi - rpc.latOff * DEG_TO_RAD) / (rpc.latScale * DEG_TO_RAD);
+  n.H = (heightFeet - TAV::toFeet(rpc.heightOff)) / TAV::toFeet(rpc.heightScale);
+  return n;
+}
+
+// Step 2: the normalised line and sample the camera predicts, and M, the
+// negated derivatives of both by longitude, latitude (radians) and height
+// (feet), rows line and sample.
+struct ImageDerivatives {
+  double line = 0, sample = 0;
+  double M[2][3] = {};
+};
+
+ImageDerivatives rpcDerivatives(const RpcCamera& rpc, const Normalised& g) {
+  double T[rpc::TERM_COUNT];
+  rpc::terms(g.L, g.P, g.H, T);
+  const double scales[3] = {rpc.longScale * DEG_TO_RAD, rpc.latScale * DEG_TO_RAD,
+                            TAV::toFeet(rpc.heightScale)};
+  ImageDerivatives d;
+  const double* numerators[2] = {rpc.lineNum, rpc.sampNum};
+  const double* denominators[2] = {rpc.lineDen, rpc.sampDen};
+  for (int row = 0; row < 2; ++row) {
+    const rpc::PolynomialValue n = rpc::evaluate(numerators[row], T);
+    const rpc::PolynomialValue den = rpc::evaluate(denominators[row], T);
+    (row == 0 ? d.line : d.sample) = n.value / den.value;
+    const double d2 = den.value * den.value;
+    d.M[row][0] = -(den.value * n.dL - n.value * den.dL) / (d2 * scales[0]);
+    d.M[row][1] = -(den.value * n.dP - n.value * den.dP) / (d2 * scales[1]);
+    d.M[row][2] = -(den.value * n.dH - n.value * den.dH) / (d2 * scales[2]);
+  }
+  return d;
+}
+
+// Step 3: azimuth and elevation angle of the line of sight toward the
+// sensor (radians), from the horizontal drift of the ground point per foot
+// of height at a fixed pixel.
+void lineOfSightAngles(const double M[2][3], double phi, double& azimuth, double& elevation) {
+  const double D = M[0][0] * M[1][1] - M[0][1] * M[1][0];
+  const double dLambda = (M[0][1] * M[1][2] - M[1][1] * M[0][2]) / D;
+  const double dPhi = (M[1][0] * M[0][2] - M[0][0] * M[1][2]) / D;
+  const double east = TAV::aFt * std::cos(phi) * dLambda;
+  const double north = TAV::aFt * dPhi;
+  azimuth = std::atan2(east, north);
+  elevation = std::atan2(1.0, std::sqrt(east * east + north * north));
+}
+
+// Step 4: d(X, Y, Z)/d(lambda, phi, h) in feet at a geodetic point.
+Mat3 geodeticJacobian(double lambda, double phi, double h) {
+  const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
+  const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
+  const double w = std::sqrt(1 - TAV::e2 * sinPhi * sinPhi);
+  const double N = TAV::aFt / w;
+  const double dN = A_FT_E2 * sinPhi * cosPhi / (w * w * w);
+  Mat3 J{};
+  J[0] = {-(N + h) * cosPhi * sinLambda, cosLambda * (dN * cosPhi - (N + h) * sinPhi),
+          cosPhi * cosLambda};
+  J[1] = {(N + h) * cosPhi * cosLambda, sinLambda * (dN * cosPhi - (N + h) * sinPhi),
+          cosPhi * sinLambda};
+  J[2] = {0, ONE_MINUS_E2 * dN * sinPhi + (ONE_MINUS_E2 * N + h) * cosPhi, sinPhi};
+  return J;
+}
+
+// Step 5: the condition that the point lies on the ellipsoid raised by
+// `heightFeet`: its A element, its row of B and its misclosure.
+void ellipsoidCondition(const Vec3& G, double heightFeet, Linearisation& out) {
+  const double X = G[0], Y = G[1], Z = G[2];
+  const double Ra = TAV::aFt + heightFeet, Rb = TAV::bFt + heightFeet;
+  out.a33 = -2 * ((X * X + Y * Y) / (Ra * Ra * Ra) + Z * Z / (Rb * Rb * Rb));
+  out.B[2] = {2 * X / (Ra * Ra), 2 * Y / (Ra * Ra), 2 * Z / (Rb * Rb)};
+  out.F[2] = 1 - (X * X + Y * Y) / (Ra * Ra) - Z * Z / (Rb * Rb);
+}
+
+double correctionMetres(const Vec3& delta) {
+  return (std::fabs(delta[0]) + std::fabs(delta[1]) + std::fabs(delta[2])) * TAV::M_PER_FT;
+}
+
+Outcome outcomeOf(double conv, int iteration, int limit) {
+  if (conv > TOLERANCE_M || iteration >= limit) return Outcome::NOT_CONVERGED;
+  return std::isfinite(conv) ? Outcome::CONVERGED : Outcome::NOT_A_NUMBER;
+}
+
+}  // namespace
+
+Mat3 inverse(const Mat3& m) {
+  const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+  const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+  const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+  const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+  if (det == 0) {
+    // Let the matrix library judge and raise its own exception.
+    Matrix general(3, 3);
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) general(i + 1, j + 1) = m[i][j];
+    }
+    const Matrix inverted = general.i();
+    Mat3 r{};
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) r[i][j] = inverted(i + 1, j + 1);
+    }
+    return r;
+  }
+  const double f = 1.0 / det;
+  Mat3 r{};
+  r[0] = {c00 * f, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * f,
+          (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * f};
+  r[1] = {c01 * f, (m[0][0] * m[2][2] - m[0][2] * m[2][0]) * f,
+          (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * f};
+  r[2] = {c02 * f, (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * f,
+          (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * f};
+  return r;
+}
+
+RpcCamera::RpcCamera(const TAV& model)
+    : lineOff(model.LINE_OFF),
+      sampOff(model.SAMP_OFF),
+      latOff(model.LAT_OFF),
+      longOff(model.LONG_OFF),
+      heightOff(model.HEIGHT_OFF),
+      lineScale(model.LINE_SCALE),
+      sampScale(model.SAMP_SCALE),
+      latScale(model.LAT_SCALE),
+      longScale(model.LONG_SCALE),
+      heightScale(model.HEIGHT_SCALE),
+      lineNum(rpc::coefficients(model.LINE_NUM_COEFF)),
+      lineDen(rpc::coefficients(model.LINE_DEN_COEFF)),
+      sampNum(rpc::coefficients(model.SAMP_NUM_COEFF)),
+      sampDen(rpc::coefficients(model.SAMP_DEN_COEFF)) {}
+
+void RpcCamera::groundToImage(double latitude, double longitude, double height, double& line,
+                              double& sample) const {
+  double T[rpc::TERM_COUNT];
+  rpc::terms((longitude - longOff) / longScale, (latitude - latOff) / latScale,
+             (height - heightOff) / heightScale, T);
+  line = rpc::dot(lineNum, T) / rpc::dot(lineDen, T) * lineScale + lineOff;
+  sample = rpc::dot(sampNum, T) / rpc::dot(sampDen, T) * sampScale + sampOff;
+}
+
+void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3& G,
+               bool withAngles, Linearisation& out) {
+  double lambda = 0, phi = 0, hG = 0;
+  CommonModel::ecefTogeodetic(G[0], G[1], G[2], false, lambda, phi, hG);
+  const ImageDerivatives d = rpcDerivatives(rpc, normalisedGround(rpc, lambda, phi, hG));
+  if (withAngles) lineOfSightAngles(d.M, phi, out.azimuth, out.elevation);
+
+  // Rows 1 and 2 of B: M . J^-1, the image equations by ECEF feet.
+  const Mat3 Jinverse = inverse(geodeticJacobian(lambda, phi, hG));
+  for (int row = 0; row < 2; ++row) {
+    for (int k = 0; k < 3; ++k) {
+      out.B[row][k] = d.M[row][0] * Jinverse[0][k] + d.M[row][1] * Jinverse[1][k] +
+                      d.M[row][2] * Jinverse[2][k];
+    }
+  }
+  out.F[0] = d.line - (observation.line - rpc.lineOff) / rpc.lineScale;
+  out.F[1] = d.sample - (observation.sample - rpc.sampOff) / rpc.sampScale;
+  ellipsoidCondition(G, observation.heightFeet, out);
+}
+
+Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, const Mat3& P,
+                      const Vec3& startFeet, Vec3& solutionMetres, Mat3& covariance) {
+  Vec3 G = startFeet;
+  Mat3 Ninverse{};
+  double conv = 0;
+  int iteration = 0;
+  do {
+    ++iteration;
+    Linearisation lin;
+    linearise(rpc, observation, G, false, lin);
+    // W = (A P A^T)^-1 with A = diag(1, 1, a33).
+    const Vec3 a = {1.0, 1.0, lin.a33};
+    Mat3 APAt{};
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) APAt[i][j] = a[i] * P[i][j] * a[j];
+    }
+    const Mat3 W = inverse(APAt);
+    const Mat3 Bt = transpose(lin.B);
+    const Mat3 BtW = multiply(Bt, W);
+    Ninverse = inverse(multiply(BtW, lin.B));
+    const Vec3 delta = multiply(multiply(Ninverse, BtW), lin.F);
+    for (int i = 0; i < 3; ++i) G[i] += delta[i];
+    conv = correctionMetres(delta);
+  } while (conv > TOLERANCE_M && iteration < WEIGHTED_ITERATIONS);
+
+  const Outcome outcome = outcomeOf(conv, iteration, WEIGHTED_ITERATIONS);
+  if (outcome == Outcome::NOT_CONVERGED) return outcome;
+  for (int i = 0; i < 3; ++i) {
+    solutionMetres[i] = G[i] * TAV::M_PER_FT;
+    for (int j = 0; j < 3; ++j) covariance[i][j] = Ninverse[i][j] * (TAV::M_PER_FT * TAV::M_PER_FT);
+  }
+  return outcome;
+}
+
+Outcome solveUnweighted(const RpcCamera& rpc, const Observation& observation,
+                        const Vec3& startFeet, Vec3& solutionMetres, double& elevationAngle) {
+  Vec3 G = startFeet;
+  Linearisation lin;
+  double conv = 0;
+  int iteration = 0;
+  do {
+    ++iteration;
+    linearise(rpc, observation, G, true, lin);
+    const Mat3 Bt = transpose(lin.B);
+    const Vec3 delta = multiply(inverse(multiply(Bt, lin.B)), multiply(Bt, lin.F));
+    for (int i = 0; i < 3; ++i) G[i] += delta[i];
+    conv = correctionMetres(delta);
+  } while (conv > TOLERANCE_M && iteration < UNWEIGHTED_ITERATIONS);
+
+  const Outcome outcome = outcomeOf(conv, iteration, UNWEIGHTED_ITERATIONS);
+  if (outcome == Outcome::NOT_CONVERGED) return outcome;
+  for (int i = 0; i < 3; ++i) solutionMetres[i] = G[i] * TAV::M_PER_FT;
+  elevationAngle = lin.elevation;
+  return outcome;
+}
+
+void groundPartials(const RpcCamera& rpc, const Vec3& ecef, double partials[6]) {
+  double lambda = 0, phi = 0, h = 0;
+  CommonModel::ecefTogeodetic(ecef[0], ecef[1], ecef[2], true, lambda, phi, h);
+  // d(latitude, longitude, height)/d(X, Y, Z), metres.
+  const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
+  const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
+  const double N = TAV::SEMI_MAJOR_AXIS / std::sqrt(1 - TAV::e2 * sinPhi * sinPhi);
+  const double M = N * N * N * ONE_MINUS_E2 / A_SQUARED_M + h;
+  const double Q = (N + h) * cosPhi;
+  const double J[9] = {-sinPhi * cosLambda / M, -sinPhi * sinLambda / M, cosPhi / M,
+                       -sinLambda / Q,          cosLambda / Q,           0,
+                       cosPhi * cosLambda,      cosPhi * sinLambda,      sinPhi};
+
+  const double latScale = rpc.latScale * DEG_TO_RAD;
+  const double longScale = rpc.longScale * DEG_TO_RAD;
+  const double P = TAV::deltaAngle(phi, rpc.latOff * DEG_TO_RAD) / latScale;
+  const double L = TAV::deltaAngle(lambda, rpc.longOff * DEG_TO_RAD) / longScale;
+  const double H = (h - rpc.heightOff) / rpc.heightScale;
+  double T[rpc::TERM_COUNT];
+  rpc::terms(L, P, H, T);
+
+  const double* numerators[2] = {rpc.lineNum, rpc.sampNum};
+  const double* denominators[2] = {rpc.lineDen, rpc.sampDen};
+  const double scales[2] = {rpc.lineScale, rpc.sampScale};
+  for (int set = 0; set < 2; ++set) {
+    const rpc::PolynomialValue n = rpc::evaluate(numerators[set], T);
+    const rpc::PolynomialValue d = rpc::evaluate(denominators[set], T);
+    const double d2 = d.value * d.value;
+    const double gLambda = (d.value * n.dL - n.value * d.dL) / d2 / longScale;
+    const double gPhi = (d.value * n.dP - n.value * d.dP) / d2 / latScale;
+    const double gHeight = (d.value * n.dH - n.value * d.dH) / d2 / rpc.heightScale;
+    for (int k = 0; k < 3; ++k) {
+      partials[set * 3 + k] = (gPhi * J[k] + gLambda * J[3 + k] + gHeight * J[6 + k]) * scales[set];
+    }
+  }
+}
+
+}  // namespace geolocation

@@ -1,0 +1,90 @@
+#pragma once
+// The sensor model's inner loops on plain doubles, with fixed-size 3 x 3
+// algebra on the stack: the linearised condition equations, the weighted and
+// unweighted image-to-ground adjustments, RPC ground-to-image and the partial
+// derivatives of image position by ECEF position. Nothing here allocates.
+// The TAV members of the same names wrap these and keep the matrix library
+// at the public interface. Internal header (not installed).
+#include <array>
+
+#include "RpcPolynomial.h"
+
+class TAV;
+
+namespace geolocation {
+
+using Vec3 = std::array<double, 3>;
+using Mat3 = std::array<Vec3, 3>;  // row by row
+
+// Inverse of a 3 x 3 matrix. A matrix the matrix library finds singular
+// raises that library's own exception (by value), as its inverse would.
+Mat3 inverse(const Mat3& m);
+
+// The RPC00B camera of a model: normalisation offsets and scales as the
+// model holds them (pixels, degrees, metres) and its four coefficient sets.
+// A view reads the model's members when it is made; it stays valid while
+// the model's coefficient vectors are neither resized nor reassigned.
+struct RpcCamera {
+  double lineOff = 0, sampOff = 0, latOff = 0, longOff = 0, heightOff = 0;
+  double lineScale = 0, sampScale = 0, latScale = 0, longScale = 0, heightScale = 0;
+  const double* lineNum = nullptr;
+  const double* lineDen = nullptr;
+  const double* sampNum = nullptr;
+  const double* sampDen = nullptr;
+
+  // The coefficient vectors must hold 20 values each (the matrix library's
+  // index exception otherwise, as element access would raise).
+  explicit RpcCamera(const TAV& model);
+
+  // Full-image (line, sample) of a ground point: latitude, longitude
+  // degrees, height metres above the ellipsoid (no longitude wrap).
+  void groundToImage(double latitude, double longitude, double height, double& line,
+                     double& sample) const;
+};
+
+// The condition equations linearised at an estimate (ECEF feet), for one
+// full-image (line, sample) on the ellipsoid raised by a height in feet:
+// A = diag(1, 1, a33), B (3 x 3), the misclosure F, and the line of sight's
+// azimuth and elevation angle (radians) when asked for.
+struct Linearisation {
+  double a33 = 0;
+  Mat3 B{};
+  Vec3 F{};
+  double azimuth = 0, elevation = 0;
+};
+
+// What one adjustment solves for.
+struct Observation {
+  double line = 0, sample = 0;  // full-image pixels
+  double heightFeet = 0;        // the ellipsoid raised by this much
+};
+
+void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3& estimateFeet,
+               bool withAngles, Linearisation& out);
+
+// How an adjustment ended.
+enum class Outcome {
+  CONVERGED,      // correction at most 0.001 m within the iteration limit; outputs written
+  NOT_A_NUMBER,   // the correction became a non-number: outputs written, no solution
+  NOT_CONVERGED,  // iteration limit reached: outputs not written
+};
+
+// Iterated weighted least squares from `startFeet` (ECEF feet) with the
+// observation covariance P (normalised line, sample, height in feet): up to
+// ten iterations until the correction is at most 0.001 m; converged only
+// when that happens within the first nine. Writes the solution (ECEF
+// metres) and its covariance (square metres) unless NOT_CONVERGED.
+Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, const Mat3& P,
+                      const Vec3& startFeet, Vec3& solutionMetres, Mat3& covariance);
+
+// The unweighted solution: up to fifteen iterations (converged within the
+// first fourteen), no covariance; writes the solution (ECEF metres) and the
+// elevation angle of the last iteration (radians) unless NOT_CONVERGED.
+Outcome solveUnweighted(const RpcCamera& rpc, const Observation& observation,
+                        const Vec3& startFeet, Vec3& solutionMetres, double& elevationAngle);
+
+// d line/dX, dY, dZ, d sample/dX, dY, dZ at an ECEF point in metres, in
+// full-image pixels per metre.
+void groundPartials(const RpcCamera& rpc, const Vec3& ecefMetres, double partials[6]);
+
+}  // namespace geolocation
