@@ -133,6 +133,38 @@ Outcome outcomeOf(double conv, int iteration, int limit) {
 
 }  // namespace
 
+Geodetic geodeticOf(const Vec3& ecef, double a, double& dz) {
+  constexpr int MAX_STEPS = 10000;  // deep inside the earth the iteration contracts slowly
+  const double x = ecef[0], y = ecef[1], z = ecef[2];
+  const double tolerance = a * 1.5678e-16;  // a nanometre (1e-9 m) in the unit of `a`
+  Geodetic g;
+  const double rho2 = x * x + y * y;
+  g.longitude = std::atan2(y, x);
+  if (rho2 == 0.0 && z == 0.0) {
+    g.latitude = g.height = std::nan("");
+    return g;
+  }
+  if (!std::isfinite(dz)) dz = TAV::e2 * z;
+  double zc = 0, r = 0, n = 0;
+  for (int step = 0; step < MAX_STEPS; ++step) {
+    zc = z + dz;
+    r = std::sqrt(rho2 + zc * zc);
+    const double s = zc / r;  // sin(latitude)
+    n = a / std::sqrt(1.0 - TAV::e2 * s * s);
+    const double next = n * TAV::e2 * s;
+    // A comparison with a non-number is false and ends the loop.
+    const bool settled = !(std::fabs(next - dz) > tolerance);
+    dz = next;
+    if (settled) break;
+  }
+  zc = z + dz;
+  r = std::sqrt(rho2 + zc * zc);
+  n = a / std::sqrt(1.0 - TAV::e2 * (zc / r) * (zc / r));
+  g.latitude = std::atan2(zc, std::sqrt(rho2));
+  g.height = r - n;
+  return g;
+}
+
 Mat3 inverse(const Mat3& m) {
   const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
   const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
@@ -188,9 +220,9 @@ void RpcCamera::groundToImage(double latitude, double longitude, double height, 
 }
 
 void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3& G,
-               bool withAngles, Linearisation& out) {
-  double lambda = 0, phi = 0, hG = 0;
-  CommonModel::ecefTogeodetic(G[0], G[1], G[2], false, lambda, phi, hG);
+               bool withAngles, Linearisation& out, double& dz) {
+  const Geodetic geodetic = geodeticOf(G, TAV::aFt, dz);
+  const double lambda = geodetic.longitude, phi = geodetic.latitude, hG = geodetic.height;
   const ImageDerivatives d = rpcDerivatives(rpc, normalisedGround(rpc, lambda, phi, hG));
   if (withAngles) lineOfSightAngles(d.M, phi, out.azimuth, out.elevation);
 
@@ -208,15 +240,17 @@ void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3&
 }
 
 Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, const Mat3& P,
-                      const Vec3& startFeet, Vec3& solutionMetres, Mat3& covariance) {
+                      const Vec3& startFeet, Vec3& solutionMetres, Mat3& covariance,
+                      double& dz) {
   Vec3 G = startFeet;
+  dz = std::nan("");
   Mat3 Ninverse{};
   double conv = 0;
   int iteration = 0;
   do {
     ++iteration;
     Linearisation lin;
-    linearise(rpc, observation, G, false, lin);
+    linearise(rpc, observation, G, false, lin, dz);
     // W = (A P A^T)^-1 with A = diag(1, 1, a33).
     const Vec3 a = {1.0, 1.0, lin.a33};
     Mat3 APAt{};
@@ -244,12 +278,13 @@ Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, cons
 Outcome solveUnweighted(const RpcCamera& rpc, const Observation& observation,
                         const Vec3& startFeet, Vec3& solutionMetres, double& elevationAngle) {
   Vec3 G = startFeet;
+  double dz = std::nan("");
   Linearisation lin;
   double conv = 0;
   int iteration = 0;
   do {
     ++iteration;
-    linearise(rpc, observation, G, true, lin);
+    linearise(rpc, observation, G, true, lin, dz);
     const Mat3 Bt = transpose(lin.B);
     const Vec3 delta = multiply(inverse(multiply(Bt, lin.B)), multiply(Bt, lin.F));
     for (int i = 0; i < 3; ++i) G[i] += delta[i];
@@ -264,8 +299,9 @@ Outcome solveUnweighted(const RpcCamera& rpc, const Observation& observation,
 }
 
 void groundPartials(const RpcCamera& rpc, const Vec3& ecef, double partials[6]) {
-  double lambda = 0, phi = 0, h = 0;
-  CommonModel::ecefTogeodetic(ecef[0], ecef[1], ecef[2], true, lambda, phi, h);
+  double dz = std::nan("");
+  const Geodetic geodetic = geodeticOf(ecef, TAV::SEMI_MAJOR_AXIS, dz);
+  const double lambda = geodetic.longitude, phi = geodetic.latitude, h = geodetic.height;
   // d(latitude, longitude, height)/d(X, Y, Z), metres.
   const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
   const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);

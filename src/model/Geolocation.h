@@ -16,6 +16,18 @@ namespace geolocation {
 using Vec3 = std::array<double, 3>;
 using Mat3 = std::array<Vec3, 3>;  // row by row
 
+// Geodetic coordinates of an ECEF point: longitude and latitude in radians,
+// height in the unit of the point (feet or metres, given by the semi-major
+// axis `a` in that unit). The fixed point of CommonModel::ecefTogeodetic
+// (iteration on the Z offset dz of the normal's crossing of the polar axis),
+// converged to a nanometre and with the arctangents taken once at the end;
+// `dz` may bring a close start value (the dz of a nearby point; NaN for the
+// usual start) and receives this point's.
+struct Geodetic {
+  double longitude = 0, latitude = 0, height = 0;
+};
+Geodetic geodeticOf(const Vec3& ecef, double a, double& dz);
+
 // Inverse of a 3 x 3 matrix. A matrix the matrix library finds singular
 // raises that library's own exception (by value), as its inverse would.
 Mat3 inverse(const Mat3& m);
@@ -59,8 +71,9 @@ struct Observation {
   double heightFeet = 0;        // the ellipsoid raised by this much
 };
 
+// `dz` as for geodeticOf (feet), carried from one estimate to the next.
 void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3& estimateFeet,
-               bool withAngles, Linearisation& out);
+               bool withAngles, Linearisation& out, double& dz);
 
 // How an adjustment ended.
 enum class Outcome {
@@ -74,8 +87,10 @@ enum class Outcome {
 // ten iterations until the correction is at most 0.001 m; converged only
 // when that happens within the first nine. Writes the solution (ECEF
 // metres) and its covariance (square metres) unless NOT_CONVERGED.
+// `dz` receives the geodeticOf start value (feet) of the last estimate.
 Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, const Mat3& P,
-                      const Vec3& startFeet, Vec3& solutionMetres, Mat3& covariance);
+                      const Vec3& startFeet, Vec3& solutionMetres, Mat3& covariance,
+                      double& dz);
 
 // The unweighted solution: up to fifteen iterations (converged within the
 // first fourteen), no covariance; writes the solution (ECEF metres) and the

@@ -64,9 +64,10 @@ void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordina
 
   const geolocation::Observation observation{out.line, out.sample, toFeet(out.elevation)};
   geolocation::Mat3 covariance{};
+  double dz = 0;
   const geolocation::Outcome outcome = geolocation::solveWeighted(
       rpc, observation, observationCovariance(*this, 1.0, out.elevationSigma),
-      vec3Of(originECEF), out.ecef, covariance);
+      vec3Of(originECEF), out.ecef, covariance, dz);
   // A point that was never solved has no position to report.
   if (outcome != geolocation::Outcome::CONVERGED) throw new BaseException(NOT_CONVERGED);
   for (int i = 0; i < 3; ++i) {
@@ -74,8 +75,9 @@ void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordina
   }
   CommonModel::calculatePositionError(out.ecef.data(), out.ecefCovariance.data(), out.ce90,
                                       out.le90, out.enuCovariance.data());
-  CommonModel::ecefTogeodetic(out.ecef[0], out.ecef[1], out.ecef[2], true, out.geodetic[0],
-                              out.geodetic[1], out.geodetic[2]);
+  dz *= M_PER_FT;  // the last estimate's, a close start for the solution's
+  const geolocation::Geodetic g = geolocation::geodeticOf(out.ecef, SEMI_MAJOR_AXIS, dz);
+  out.geodetic = {g.longitude, g.latitude, g.height};
   out.longitude = out.geodetic[0] * RAD_TO_DEG;
   out.latitude = out.geodetic[1] * RAD_TO_DEG;
 }
@@ -132,9 +134,10 @@ bool TAV::calcGroundPoint(double line, double sample, Matrix imageCovariance, do
   const geolocation::Mat3 P = toMat3(calculateP(imageCovariance, heightSigma));
   geolocation::Vec3 solution{};
   geolocation::Mat3 solutionCovariance{};
+  double dz = 0;
   const geolocation::Outcome outcome = geolocation::solveWeighted(
       geolocation::RpcCamera(*this), geolocation::Observation{line, sample, toFeet(heightMetres)},
-      P, vec3Of(originECEF), solution, solutionCovariance);
+      P, vec3Of(originECEF), solution, solutionCovariance, dz);
   if (outcome == geolocation::Outcome::NOT_CONVERGED) return false;
   X = solution[0];
   Y = solution[1];
@@ -167,9 +170,10 @@ void TAV::calculateA_B_F_az_el(double line, double sample, double heightFeet, Ro
                                Matrix& A, Matrix& B, RowVector& F, double& azimuth,
                                double& elevation) {
   geolocation::Linearisation lin;
+  double dz = std::nan("");
   geolocation::linearise(geolocation::RpcCamera(*this),
                          geolocation::Observation{line, sample, heightFeet}, vec3Of(estimate), true,
-                         lin);
+                         lin, dz);
   A = Matrix(3, 3);
   B = Matrix(3, 3);
   F = RowVector(3);

@@ -76,11 +76,12 @@ zel::ECEFRay TAV::getImagingLocus(zel::PixelCoordinate& target, zel::DecimalCoor
   RowVector point, direction;
   double previousStep = 1000000000.0;
   double step = 0;
+  double dz = std::nan("");
   for (int iteration = 0; iteration < LOCUS_ITERATIONS; ++iteration) {
-    double lambda = 0, phi = 0, h = 0;
-    CommonModel::ecefTogeodetic(estimate[0], estimate[1], estimate[2], true, lambda, phi, h);
+    const geolocation::Geodetic at = geolocation::geodeticOf(estimate, SEMI_MAJOR_AXIS, dz);
     double line = 0, sample = 0;
-    rpc.groundToImage(phi * RAD_TO_DEG, lambda * RAD_TO_DEG, h, line, sample);
+    rpc.groundToImage(at.latitude * RAD_TO_DEG, at.longitude * RAD_TO_DEG, at.height, line,
+                      sample);
     double g[6];
     geolocation::groundPartials(rpc, estimate, g);
     ray.computeIntersectionOfPlanes(g[0], g[1], g[2], target.y - line, g[3], g[4], g[5],
