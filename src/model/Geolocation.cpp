@@ -86,20 +86,21 @@ ImageDerivatives rpcDerivatives(const RpcCamera& rpc, const Normalised& g) {
 // Step 3: azimuth and elevation angle of the line of sight toward the
 // sensor (radians), from the horizontal drift of the ground point per foot
 // of height at a fixed pixel.
-void lineOfSightAngles(const double M[2][3], double phi, double& azimuth, double& elevation) {
+void lineOfSightAngles(const double M[2][3], double cosPhi, double& azimuth, double& elevation) {
   const double D = M[0][0] * M[1][1] - M[0][1] * M[1][0];
   const double dLambda = (M[0][1] * M[1][2] - M[1][1] * M[0][2]) / D;
   const double dPhi = (M[1][0] * M[0][2] - M[0][0] * M[1][2]) / D;
-  const double east = TAV::aFt * std::cos(phi) * dLambda;
+  const double east = TAV::aFt * cosPhi * dLambda;
   const double north = TAV::aFt * dPhi;
   azimuth = std::atan2(east, north);
   elevation = std::atan2(1.0, std::sqrt(east * east + north * north));
 }
 
 // Step 4: d(X, Y, Z)/d(lambda, phi, h) in feet at a geodetic point.
-Mat3 geodeticJacobian(double lambda, double phi, double h) {
-  const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
-  const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
+Mat3 geodeticJacobian(const Geodetic& g) {
+  const double sinPhi = g.sinLatitude, cosPhi = g.cosLatitude;
+  const double sinLambda = g.sinLongitude, cosLambda = g.cosLongitude;
+  const double h = g.height;
   const double w = std::sqrt(1 - TAV::e2 * sinPhi * sinPhi);
   const double N = TAV::aFt / w;
   const double dN = A_FT_E2 * sinPhi * cosPhi / (w * w * w);
@@ -134,34 +135,45 @@ Outcome outcomeOf(double conv, int iteration, int limit) {
 }  // namespace
 
 Geodetic geodeticOf(const Vec3& ecef, double a, double& dz) {
-  constexpr int MAX_STEPS = 10000;  // deep inside the earth the iteration contracts slowly
+  constexpr int MAX_STEPS = 100;
   const double x = ecef[0], y = ecef[1], z = ecef[2];
-  const double tolerance = a * 1.5678e-16;  // a nanometre (1e-9 m) in the unit of `a`
+  // Newton steps on dz = f(dz) converge quadratically (the remaining error
+  // is about 1e-9 per metre times the square of the last step): a step of
+  // 0.1 mm leaves less than 1e-16 m.
+  const double tolerance = a * 1.5678e-11;  // 0.1 mm in the unit of `a`
   Geodetic g;
   const double rho2 = x * x + y * y;
+  const double rho = std::sqrt(rho2);
   g.longitude = std::atan2(y, x);
   if (rho2 == 0.0 && z == 0.0) {
     g.latitude = g.height = std::nan("");
+    g.sinLatitude = g.cosLatitude = std::nan("");
     return g;
   }
+  g.sinLongitude = rho > 0 ? y / rho : 0.0;
+  g.cosLongitude = rho > 0 ? x / rho : 1.0;
   if (!std::isfinite(dz)) dz = TAV::e2 * z;
-  double zc = 0, r = 0, n = 0;
   for (int step = 0; step < MAX_STEPS; ++step) {
-    zc = z + dz;
-    r = std::sqrt(rho2 + zc * zc);
+    const double zc = z + dz;
+    const double r2 = rho2 + zc * zc;
+    const double r = std::sqrt(r2);
     const double s = zc / r;  // sin(latitude)
-    n = a / std::sqrt(1.0 - TAV::e2 * s * s);
-    const double next = n * TAV::e2 * s;
+    const double w = 1.0 - TAV::e2 * s * s;
+    const double n = a / std::sqrt(w);
+    const double f = n * TAV::e2 * s;                       // the fixed-point map
+    const double slope = TAV::e2 * n * rho2 / (w * r2 * r);  // its derivative by dz
+    const double next = dz + (f - dz) / (1.0 - slope);
     // A comparison with a non-number is false and ends the loop.
     const bool settled = !(std::fabs(next - dz) > tolerance);
     dz = next;
     if (settled) break;
   }
-  zc = z + dz;
-  r = std::sqrt(rho2 + zc * zc);
-  n = a / std::sqrt(1.0 - TAV::e2 * (zc / r) * (zc / r));
-  g.latitude = std::atan2(zc, std::sqrt(rho2));
-  g.height = r - n;
+  const double zc = z + dz;
+  const double r = std::sqrt(rho2 + zc * zc);
+  g.sinLatitude = zc / r;
+  g.cosLatitude = rho / r;
+  g.latitude = std::atan2(zc, rho);
+  g.height = r - a / std::sqrt(1.0 - TAV::e2 * g.sinLatitude * g.sinLatitude);
   return g;
 }
 
@@ -222,12 +234,12 @@ void RpcCamera::groundToImage(double latitude, double longitude, double height, 
 void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3& G,
                bool withAngles, Linearisation& out, double& dz) {
   const Geodetic geodetic = geodeticOf(G, TAV::aFt, dz);
-  const double lambda = geodetic.longitude, phi = geodetic.latitude, hG = geodetic.height;
-  const ImageDerivatives d = rpcDerivatives(rpc, normalisedGround(rpc, lambda, phi, hG));
-  if (withAngles) lineOfSightAngles(d.M, phi, out.azimuth, out.elevation);
+  const ImageDerivatives d = rpcDerivatives(
+      rpc, normalisedGround(rpc, geodetic.longitude, geodetic.latitude, geodetic.height));
+  if (withAngles) lineOfSightAngles(d.M, geodetic.cosLatitude, out.azimuth, out.elevation);
 
   // Rows 1 and 2 of B: M . J^-1, the image equations by ECEF feet.
-  const Mat3 Jinverse = inverse(geodeticJacobian(lambda, phi, hG));
+  const Mat3 Jinverse = inverse(geodeticJacobian(geodetic));
   for (int row = 0; row < 2; ++row) {
     for (int k = 0; k < 3; ++k) {
       out.B[row][k] = d.M[row][0] * Jinverse[0][k] + d.M[row][1] * Jinverse[1][k] +
@@ -303,8 +315,8 @@ void groundPartials(const RpcCamera& rpc, const Vec3& ecef, double partials[6]) 
   const Geodetic geodetic = geodeticOf(ecef, TAV::SEMI_MAJOR_AXIS, dz);
   const double lambda = geodetic.longitude, phi = geodetic.latitude, h = geodetic.height;
   // d(latitude, longitude, height)/d(X, Y, Z), metres.
-  const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
-  const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
+  const double sinPhi = geodetic.sinLatitude, cosPhi = geodetic.cosLatitude;
+  const double sinLambda = geodetic.sinLongitude, cosLambda = geodetic.cosLongitude;
   const double N = TAV::SEMI_MAJOR_AXIS / std::sqrt(1 - TAV::e2 * sinPhi * sinPhi);
   const double M = N * N * N * ONE_MINUS_E2 / A_SQUARED_M + h;
   const double Q = (N + h) * cosPhi;

@@ -16,15 +16,17 @@ namespace geolocation {
 using Vec3 = std::array<double, 3>;
 using Mat3 = std::array<Vec3, 3>;  // row by row
 
-// Geodetic coordinates of an ECEF point: longitude and latitude in radians,
-// height in the unit of the point (feet or metres, given by the semi-major
-// axis `a` in that unit). The fixed point of CommonModel::ecefTogeodetic
-// (iteration on the Z offset dz of the normal's crossing of the polar axis),
-// converged to a nanometre and with the arctangents taken once at the end;
-// `dz` may bring a close start value (the dz of a nearby point; NaN for the
-// usual start) and receives this point's.
+// Geodetic coordinates of an ECEF point: longitude and latitude in radians
+// (with their sines and cosines), height in the unit of the point (feet or
+// metres, given by the semi-major axis `a` in that unit). The fixed point of
+// CommonModel::ecefTogeodetic (on the Z offset dz where the normal crosses
+// the polar axis), reached by Newton steps instead of plain substitution and
+// converged far below a nanometre, with the arctangents taken once at the
+// end. `dz` may bring a close start value (the dz of a nearby point; NaN for
+// the usual start) and receives this point's.
 struct Geodetic {
   double longitude = 0, latitude = 0, height = 0;
+  double sinLongitude = 0, cosLongitude = 1, sinLatitude = 0, cosLatitude = 1;
 };
 Geodetic geodeticOf(const Vec3& ecef, double a, double& dz);
 
