@@ -231,38 +231,68 @@ void RpcCamera::groundToImage(double latitude, double longitude, double height, 
   sample = rpc::dot(sampNum, T) / rpc::dot(sampDen, T) * sampScale + sampOff;
 }
 
-void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3& G,
-               bool withAngles, Linearisation& out, double& dz) {
+ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& G, bool withAngles,
+                                   double dz) {
+  ImageLinearisation image;
+  image.G = G;
   const Geodetic geodetic = geodeticOf(G, TAV::aFt, dz);
+  image.dz = dz;
   const ImageDerivatives d = rpcDerivatives(
       rpc, normalisedGround(rpc, geodetic.longitude, geodetic.latitude, geodetic.height));
-  if (withAngles) lineOfSightAngles(d.M, geodetic.cosLatitude, out.azimuth, out.elevation);
-
+  if (withAngles) lineOfSightAngles(d.M, geodetic.cosLatitude, image.azimuth, image.elevation);
+  image.line = d.line;
+  image.sample = d.sample;
   // Rows 1 and 2 of B: M . J^-1, the image equations by ECEF feet.
   const Mat3 Jinverse = inverse(geodeticJacobian(geodetic));
   for (int row = 0; row < 2; ++row) {
     for (int k = 0; k < 3; ++k) {
-      out.B[row][k] = d.M[row][0] * Jinverse[0][k] + d.M[row][1] * Jinverse[1][k] +
-                      d.M[row][2] * Jinverse[2][k];
+      image.B[row][k] = d.M[row][0] * Jinverse[0][k] + d.M[row][1] * Jinverse[1][k] +
+                        d.M[row][2] * Jinverse[2][k];
     }
   }
-  out.F[0] = d.line - (observation.line - rpc.lineOff) / rpc.lineScale;
-  out.F[1] = d.sample - (observation.sample - rpc.sampOff) / rpc.sampScale;
-  ellipsoidCondition(G, observation.heightFeet, out);
+  return image;
+}
+
+namespace {
+
+// The condition equations from the image part at the estimate and the
+// observation.
+void completeLinearisation(const RpcCamera& rpc, const Observation& observation,
+                           const ImageLinearisation& image, Linearisation& out) {
+  out.B[0] = image.B[0];
+  out.B[1] = image.B[1];
+  out.F[0] = image.line - (observation.line - rpc.lineOff) / rpc.lineScale;
+  out.F[1] = image.sample - (observation.sample - rpc.sampOff) / rpc.sampScale;
+  out.azimuth = image.azimuth;
+  out.elevation = image.elevation;
+  ellipsoidCondition(image.G, observation.heightFeet, out);
+}
+
+}  // namespace
+
+void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3& G,
+               bool withAngles, Linearisation& out, double& dz) {
+  const ImageLinearisation image = lineariseImage(rpc, G, withAngles, dz);
+  dz = image.dz;
+  completeLinearisation(rpc, observation, image, out);
 }
 
 Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, const Mat3& P,
-                      const Vec3& startFeet, Vec3& solutionMetres, Mat3& covariance,
+                      const ImageLinearisation& start, Vec3& solutionMetres, Mat3& covariance,
                       double& dz) {
-  Vec3 G = startFeet;
-  dz = std::nan("");
+  Vec3 G = start.G;
+  dz = start.dz;
   Mat3 Ninverse{};
   double conv = 0;
   int iteration = 0;
   do {
     ++iteration;
     Linearisation lin;
-    linearise(rpc, observation, G, false, lin, dz);
+    if (iteration == 1) {
+      completeLinearisation(rpc, observation, start, lin);
+    } else {
+      linearise(rpc, observation, G, false, lin, dz);
+    }
     // W = (A P A^T)^-1 with A = diag(1, 1, a33).
     const Vec3 a = {1.0, 1.0, lin.a33};
     Mat3 APAt{};

@@ -6,6 +6,7 @@
 // The TAV members of the same names wrap these and keep the matrix library
 // at the public interface. Internal header (not installed).
 #include <array>
+#include <cmath>
 
 #include "RpcPolynomial.h"
 
@@ -73,6 +74,21 @@ struct Observation {
   double heightFeet = 0;        // the ellipsoid raised by this much
 };
 
+// The part of the linearisation that depends on the estimate alone (not on
+// the observation): the camera's normalised line and sample there, rows 1
+// and 2 of B and the line of sight's angles. At the adjustment's start (the
+// camera model's origin) it is the same for every pixel, so callers can
+// compute it once.
+struct ImageLinearisation {
+  Vec3 G{};  // the estimate, ECEF feet
+  double dz = 0;
+  double line = 0, sample = 0;
+  Mat3 B{};  // rows 1 and 2
+  double azimuth = 0, elevation = 0;
+};
+ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& estimateFeet, bool withAngles,
+                                  double dz);
+
 // `dz` as for geodeticOf (feet), carried from one estimate to the next.
 void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3& estimateFeet,
                bool withAngles, Linearisation& out, double& dz);
@@ -84,14 +100,15 @@ enum class Outcome {
   NOT_CONVERGED,  // iteration limit reached: outputs not written
 };
 
-// Iterated weighted least squares from `startFeet` (ECEF feet) with the
+// Iterated weighted least squares from the start estimate (ECEF feet) with the
 // observation covariance P (normalised line, sample, height in feet): up to
 // ten iterations until the correction is at most 0.001 m; converged only
 // when that happens within the first nine. Writes the solution (ECEF
 // metres) and its covariance (square metres) unless NOT_CONVERGED.
-// `dz` receives the geodeticOf start value (feet) of the last estimate.
+// `start` is lineariseImage at the start estimate; `dz` receives the
+// geodeticOf start value (feet) of the last estimate.
 Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, const Mat3& P,
-                      const Vec3& startFeet, Vec3& solutionMetres, Mat3& covariance,
+                      const ImageLinearisation& start, Vec3& solutionMetres, Mat3& covariance,
                       double& dz);
 
 // The unweighted solution: up to fifteen iterations (converged within the

@@ -3,6 +3,7 @@
 // the ICHIPB chip mapping and the product's elevation posts.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ class DataReader;
 class NITF;
 namespace geolocation {
 struct RpcCamera;
+struct ImageLinearisation;
 }
 class RPC00B;
 class ICHIPB;
@@ -298,6 +300,12 @@ class TAV {
   ChipTransform transform;
   // The record the elevation lookup fills, reused by every query.
   I2GResult lookup;
+  // The image-to-ground adjustment's first linearisation, at the camera
+  // model's origin: the same for every pixel, computed again only when a
+  // camera value or the origin changes (TAVImageToGround.cpp).
+  struct AdjustmentStart;
+  std::shared_ptr<AdjustmentStart> adjustmentStart;
+  const geolocation::ImageLinearisation& startOfAdjustment(const geolocation::RpcCamera& rpc);
 
   // One image-to-ground answer on plain numbers (metres, radians, degrees as
   // in I2GResult; covariances row by row).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "../geodesy/CommonModel.h"
 #include "Geolocation.h"
@@ -47,7 +48,40 @@ geolocation::Mat3 observationCovariance(const TAV& model, double m, double heigh
 
 geolocation::Vec3 vec3Of(const RowVector& v) { return {v(1), v(2), v(3)}; }
 
+// Everything the adjustment's start depends on: the camera's offsets and
+// scales, its 80 coefficients and the origin (ECEF feet).
+constexpr size_t START_KEY_SIZE = 10 + 4 * rpc::TERM_COUNT + 3;
+using StartKey = std::array<double, START_KEY_SIZE>;
+
+StartKey startKeyOf(const geolocation::RpcCamera& rpc, const geolocation::Vec3& origin) {
+  StartKey key{};
+  const double scalars[10] = {rpc.lineOff,   rpc.sampOff,   rpc.latOff,    rpc.longOff,
+                              rpc.heightOff, rpc.lineScale, rpc.sampScale, rpc.latScale,
+                              rpc.longScale, rpc.heightScale};
+  double* out = std::copy(scalars, scalars + 10, key.begin());
+  for (const double* c : {rpc.lineNum, rpc.lineDen, rpc.sampNum, rpc.sampDen})
+    out = std::copy(c, c + rpc::TERM_COUNT, out);
+  std::copy(origin.begin(), origin.end(), out);
+  return key;
+}
+
 }  // namespace
+
+struct TAV::AdjustmentStart {
+  StartKey key{};
+  geolocation::ImageLinearisation start;
+};
+
+const geolocation::ImageLinearisation& TAV::startOfAdjustment(const geolocation::RpcCamera& rpc) {
+  const geolocation::Vec3 origin = vec3Of(originECEF);
+  const StartKey key = startKeyOf(rpc, origin);
+  if (!adjustmentStart) adjustmentStart = std::make_shared<AdjustmentStart>();
+  else if (std::memcmp(key.data(), adjustmentStart->key.data(), sizeof(double) * key.size()) == 0)
+    return adjustmentStart->start;
+  adjustmentStart->start = geolocation::lineariseImage(rpc, origin, false, std::nan(""));
+  adjustmentStart->key = key;
+  return adjustmentStart->start;
+}
 
 I2GResult TAV::I2G(zel::PixelCoordinate chipPixel) {
   return I2GOverrideHeight(chipPixel, false, 0.0);
@@ -67,7 +101,7 @@ void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordina
   double dz = 0;
   const geolocation::Outcome outcome = geolocation::solveWeighted(
       rpc, observation, observationCovariance(*this, 1.0, out.elevationSigma),
-      vec3Of(originECEF), out.ecef, covariance, dz);
+      startOfAdjustment(rpc), out.ecef, covariance, dz);
   // A point that was never solved has no position to report.
   if (outcome != geolocation::Outcome::CONVERGED) throw new BaseException(NOT_CONVERGED);
   for (int i = 0; i < 3; ++i) {
@@ -135,9 +169,10 @@ bool TAV::calcGroundPoint(double line, double sample, Matrix imageCovariance, do
   geolocation::Vec3 solution{};
   geolocation::Mat3 solutionCovariance{};
   double dz = 0;
-  const geolocation::Outcome outcome = geolocation::solveWeighted(
-      geolocation::RpcCamera(*this), geolocation::Observation{line, sample, toFeet(heightMetres)},
-      P, vec3Of(originECEF), solution, solutionCovariance, dz);
+  const geolocation::RpcCamera rpc(*this);
+  const geolocation::Outcome outcome =
+      geolocation::solveWeighted(rpc, geolocation::Observation{line, sample, toFeet(heightMetres)},
+                                 P, startOfAdjustment(rpc), solution, solutionCovariance, dz);
   if (outcome == geolocation::Outcome::NOT_CONVERGED) return false;
   X = solution[0];
   Y = solution[1];
