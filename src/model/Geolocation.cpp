@@ -227,8 +227,10 @@ void RpcCamera::groundToImage(double latitude, double longitude, double height, 
   double T[rpc::TERM_COUNT];
   rpc::terms((longitude - longOff) / longScale, (latitude - latOff) / latScale,
              (height - heightOff) / heightScale, T);
-  line = rpc::dot(lineNum, T) / rpc::dot(lineDen, T) * lineScale + lineOff;
-  sample = rpc::dot(sampNum, T) / rpc::dot(sampDen, T) * sampScale + sampOff;
+  double v[4];
+  rpc::dot4(lineNum, lineDen, sampNum, sampDen, T, v);
+  line = v[0] / v[1] * lineScale + lineOff;
+  sample = v[2] / v[3] * sampScale + sampOff;
 }
 
 ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& G, bool withAngles,
