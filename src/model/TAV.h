@@ -110,6 +110,7 @@ class TAV {
   void initialize(TAVReader::NITFStat stat);
   // The build. Takes ownership of `rpc`, `chip` and the `data` array of every
   // elevation, and releases them all before it returns, whatever happens. A
+  // chip mapping that cannot be solved (ICHIPB corners that coincide) or a
   // segment whose payload cannot be inflated stops the build, leaving the
   // model uninitialised.
   void initialize(RPC00B* rpc, ICHIPB* chip, std::vector<TAVReader::TAVElevation> elevations,
@@ -258,6 +259,9 @@ class TAV {
                                double tolerance, double& convergence);
   double getHeightOffsetBaseToTop(zel::PixelCoordinate base, zel::PixelCoordinate top);
   double getHeightOffsetBaseToTop(zel::PixelCoordinate base, TAV* other, zel::PixelCoordinate top);
+  // The shadow measurements throw `BaseException*` ("No shadow measurement:
+  // the sun is at or below the horizon at the image time") when the sun at
+  // the shadow tip is not above the horizon.
   double getHeightOffsetBaseToShadowTip(zel::PixelCoordinate base, zel::PixelCoordinate shadow);
   double getHeightOffsetBaseToShadowTip(zel::PixelCoordinate base, TAV* other,
                                         zel::PixelCoordinate shadow);

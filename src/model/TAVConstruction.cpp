@@ -179,6 +179,10 @@ void TAV::initialize(RPC00B* rpc, ICHIPB* chip, std::vector<TAVReader::TAVElevat
   gsd = -999.0;
   gsd = getGSD();
   deriveSensorDirection();
+  // A chip mapping that cannot be solved (corners that coincide, all zero)
+  // maps every pixel to the origin: no usable model.
+  const ChipTransform& mapping = chipTransform();
+  if (mapping.chipToFull.singular || mapping.fullToChip.singular) return;
 
   for (TAVReader::TAVElevation& elevation : elevations) {
     const bool form2 = elevation.desshf.size() == FORM2_DESSHF_LENGTH;

@@ -14,6 +14,8 @@ namespace {
 constexpr double RAD_TO_DEG = 57.29577951308232;  // exact 180/pi
 constexpr double LOCUS_TOLERANCE = 0.001;         // metres
 constexpr int LOCUS_ITERATIONS = 10;
+constexpr const char* SUN_BELOW_HORIZON =
+    "No shadow measurement: the sun is at or below the horizon at the image time";
 
 int field(const std::string& text, size_t position, size_t width) {
   return std::atoi(text.substr(position, width).c_str());  // out_of_range past the end
@@ -34,6 +36,14 @@ double heightOfApproach(const zel::ECEFRay& a, const zel::ECEFRay& b, const RowV
   RowVector separation;
   a.calcPointOfClosestApproach(b, midpoint, separation);
   return DotProduct(up, midpoint - reference);
+}
+
+// The direction toward the sun at a shadow tip; a sun at or below the
+// horizon casts no shadow to measure.
+RowVector sunRayDirection(TAV& model, zel::ErrorCoordinate& shadowTip) {
+  RowVector sun = model.getVectorToSun(shadowTip);
+  if (!(model.sunElevation > 0)) throw new BaseException(SUN_BELOW_HORIZON);
+  return sun;
 }
 
 }  // namespace
@@ -146,7 +156,7 @@ double TAV::getHeightOffsetBaseToShadowTip(zel::PixelCoordinate base, TAV* other
   const RowVector baseEcef = calcECEF(groundBase);
   const RowVector up = getUpVector(groundBase);
   const zel::ECEFRay vertical(baseEcef, up);
-  const zel::ECEFRay sunRay(calcECEF(groundShadow), getVectorToSun(groundShadow));
+  const zel::ECEFRay sunRay(calcECEF(groundShadow), sunRayDirection(*this, groundShadow));
   RowVector midpoint;
   return heightOfApproach(vertical, sunRay, baseEcef, up, midpoint);
 }
@@ -157,7 +167,7 @@ zel::DecimalCoordinate TAV::getHeightOffsetTopToShadowTip(zel::PixelCoordinate t
   zel::ErrorCoordinate groundTop = imageToGroundOverrideHeight(top, true, groundShadow.elev);
   const RowVector topEcef = calcECEF(groundTop);
   const zel::ECEFRay towardSensor(topEcef, getVectorToSensor(groundTop));
-  const zel::ECEFRay sunRay(calcECEF(groundShadow), getVectorToSun(groundShadow));
+  const zel::ECEFRay sunRay(calcECEF(groundShadow), sunRayDirection(*this, groundShadow));
   RowVector midpoint;
   const double height =
       heightOfApproach(towardSensor, sunRay, topEcef, getUpVector(groundTop), midpoint);
@@ -174,7 +184,7 @@ zel::DecimalCoordinate TAV::getHeightOffsetTopToShadowTip(zel::PixelCoordinate t
   zel::PixelCoordinate fullTop = chip2full(top);
   double convergence = 0;
   const zel::ECEFRay locus = getImagingLocus(fullTop, groundTop, LOCUS_TOLERANCE, convergence);
-  const zel::ECEFRay sunRay(calcECEF(groundShadow), getVectorToSun(groundShadow));
+  const zel::ECEFRay sunRay(calcECEF(groundShadow), sunRayDirection(*this, groundShadow));
   RowVector midpoint;
   const double height = heightOfApproach(locus, sunRay, topEcef, getUpVector(groundTop), midpoint);
   double lambda = 0, phi = 0, h = 0;
