@@ -92,21 +92,8 @@ inline double dot(const double* c, const double* T) {
 // with T in one pass over the terms (independent sums, shared loads).
 inline void dot4(const double* c0, const double* c1, const double* c2, const double* c3,
                  const double* T, double out[4]) {
-  double a0 = 0, a1 = 0, a2 = 0, a3 = 0, b0 = 0, b1 = 0, b2 = 0, b3 = 0;
-  for (int i = 0; i < TERM_COUNT; i += 2) {
-    a0 += c0[i] * T[i];
-    a1 += c1[i] * T[i];
-    a2 += c2[i] * T[i];
-    a3 += c3[i] * T[i];
-    b0 += c0[i + 1] * T[i + 1];
-    b1 += c1[i + 1] * T[i + 1];
-    b2 += c2[i + 1] * T[i + 1];
-    b3 += c3[i + 1] * T[i + 1];
-  }
-  out[0] = a0 + b0;
-  out[1] = a1 + b1;
-  out[2] = a2 + b2;
-  out[3] = a3 + b3;
+  const double* c[4] = {c0, c1, c2, c3};
+  for (int k = 0; k < 4; ++k) out[k] = dot(c[k], T);
 }
 
 // A polynomial c . T and its derivatives by L, P and H, from the terms T of

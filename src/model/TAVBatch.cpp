@@ -82,30 +82,13 @@ std::vector<zel::PixelCoordinate> TAV::groundToImage(
     for (const zel::DecimalCoordinate& ground : grounds) pixels.push_back(groundToImage(ground));
     return pixels;
   }
-  // The camera's coefficients interleaved term by term and the chip mapping,
-  // taken once for all points; the arithmetic is that of a single call.
+  // The camera and the chip mapping taken once for all points; the
+  // arithmetic is that of a single call.
   const geolocation::RpcCamera rpc(*this);
-  double interleaved[rpc::TERM_COUNT][4];
-  for (int i = 0; i < rpc::TERM_COUNT; ++i) {
-    interleaved[i][0] = rpc.lineNum[i];
-    interleaved[i][1] = rpc.lineDen[i];
-    interleaved[i][2] = rpc.sampNum[i];
-    interleaved[i][3] = rpc.sampDen[i];
-  }
   const double* c = chip.fullToChip.coefficients.data();
   for (const zel::DecimalCoordinate& ground : grounds) {
-    double T[rpc::TERM_COUNT];
-    rpc::terms((ground.lon - rpc.longOff) / rpc.longScale, (ground.lat - rpc.latOff) / rpc.latScale,
-               (ground.elev - rpc.heightOff) / rpc.heightScale, T);
-    double a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
-    for (int i = 0; i < rpc::TERM_COUNT; i += 2) {
-      for (int k = 0; k < 4; ++k) {
-        a[k] += interleaved[i][k] * T[i];
-        b[k] += interleaved[i + 1][k] * T[i + 1];
-      }
-    }
-    const double line = (a[0] + b[0]) / (a[1] + b[1]) * rpc.lineScale + rpc.lineOff;
-    const double sample = (a[2] + b[2]) / (a[3] + b[3]) * rpc.sampScale + rpc.sampOff;
+    double line = 0, sample = 0;
+    rpc.groundToImage(ground.lat, ground.lon, ground.elev, line, sample);
     pixels.emplace_back(c[0] * sample + c[1] * line + c[2] * sample * line + c[3],
                         c[4] * sample + c[5] * line + c[6] * sample * line + c[7], 0);
   }

@@ -21,7 +21,14 @@ zel::PixelCoordinate TAV::groundToFullImage(const zel::DecimalCoordinate& ground
 }
 
 zel::PixelCoordinate TAV::groundToImage(zel::DecimalCoordinate ground) {
-  return full2chip(groundToFullImage(ground));
+  const ChipTransform& chip = chipTransform();
+  if (chip.fullToChip.singular) return full2chip(groundToFullImage(ground));
+  double line = 0, sample = 0;
+  geolocation::RpcCamera(*this).groundToImage(ground.lat, ground.lon, ground.elev, line, sample);
+  // full2chip, with the mapping already at hand.
+  const double* c = chip.fullToChip.coefficients.data();
+  return zel::PixelCoordinate(c[0] * sample + c[1] * line + c[2] * sample * line + c[3],
+                              c[4] * sample + c[5] * line + c[6] * sample * line + c[7], 0);
 }
 
 zel::PixelCoordinate TAV::ecefGroundToImage(RowVector ecef) {
