@@ -430,7 +430,14 @@ void BM_allocations_computeGroundPartials(benchmark::State& state) {
     benchmark::DoNotOptimize(m.computeGroundPartials(ecef));
   });
 }
+// The elevation lookup alone: image to ground allocates what it allocates.
+void BM_allocations_getElevation(benchmark::State& state) {
+  allocationsPerCall(state, [&](TAV& m, size_t i) {
+    benchmark::DoNotOptimize(m.getElevation(sideBySide().pixels[i]));
+  });
+}
 BENCHMARK(BM_allocations_groundToImage);
+BENCHMARK(BM_allocations_getElevation);
 BENCHMARK(BM_allocations_imageToGroundOverrideHeight);
 BENCHMARK(BM_allocations_computeGroundPartials);
 

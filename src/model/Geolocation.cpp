@@ -12,7 +12,6 @@ namespace {
 
 constexpr double DEG_TO_RAD = 0.017453292519943295;  // exact pi/180
 constexpr double ONE_MINUS_E2 = 0.9933056200098587;  // 1 - e^2, WGS 84
-constexpr double A_FT_E2 = 140084.22804192902;       // aFt * e^2
 constexpr double A_SQUARED_M = 40680631590769.0;     // a^2, square metres
 constexpr double TOLERANCE_M = TAV::DESIRED_PRECISION;
 constexpr int WEIGHTED_ITERATIONS = 10;
@@ -96,21 +95,24 @@ void lineOfSightAngles(const double M[2][3], double cosPhi, double& azimuth, dou
   elevation = std::atan2(1.0, std::sqrt(east * east + north * north));
 }
 
-// Step 4: d(X, Y, Z)/d(lambda, phi, h) in feet at a geodetic point.
-Mat3 geodeticJacobian(const Geodetic& g) {
+// Step 4: the inverse of d(X, Y, Z)/d(lambda, phi, h) in feet at a geodetic
+// point, that is d(lambda, phi, h)/d(X, Y, Z): rows longitude (1 / ((N + h)
+// cos phi) across the meridian), latitude (1 / (M + h) along it, M the
+// meridian radius of curvature) and height (the ellipsoid normal).
+Mat3 inverseGeodeticJacobian(const Geodetic& g) {
   const double sinPhi = g.sinLatitude, cosPhi = g.cosLatitude;
   const double sinLambda = g.sinLongitude, cosLambda = g.cosLongitude;
   const double h = g.height;
-  const double w = std::sqrt(1 - TAV::e2 * sinPhi * sinPhi);
-  const double N = TAV::aFt / w;
-  const double dN = A_FT_E2 * sinPhi * cosPhi / (w * w * w);
-  Mat3 J{};
-  J[0] = {-(N + h) * cosPhi * sinLambda, cosLambda * (dN * cosPhi - (N + h) * sinPhi),
-          cosPhi * cosLambda};
-  J[1] = {(N + h) * cosPhi * cosLambda, sinLambda * (dN * cosPhi - (N + h) * sinPhi),
-          cosPhi * sinLambda};
-  J[2] = {0, ONE_MINUS_E2 * dN * sinPhi + (ONE_MINUS_E2 * N + h) * cosPhi, sinPhi};
-  return J;
+  const double w2 = 1 - TAV::e2 * sinPhi * sinPhi;
+  const double N = TAV::aFt / std::sqrt(w2);
+  const double M = N * ONE_MINUS_E2 / w2;
+  const double across = 1 / ((N + h) * cosPhi);
+  const double along = 1 / (M + h);
+  Mat3 Jinverse{};
+  Jinverse[0] = {-sinLambda * across, cosLambda * across, 0};
+  Jinverse[1] = {-sinPhi * cosLambda * along, -sinPhi * sinLambda * along, cosPhi * along};
+  Jinverse[2] = {cosPhi * cosLambda, cosPhi * sinLambda, sinPhi};
+  return Jinverse;
 }
 
 // Step 5: the condition that the point lies on the ellipsoid raised by
@@ -245,7 +247,7 @@ ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& G, bool with
   image.line = d.line;
   image.sample = d.sample;
   // Rows 1 and 2 of B: M . J^-1, the image equations by ECEF feet.
-  const Mat3 Jinverse = inverse(geodeticJacobian(geodetic));
+  const Mat3 Jinverse = inverseGeodeticJacobian(geodetic);
   for (int row = 0; row < 2; ++row) {
     for (int k = 0; k < 3; ++k) {
       image.B[row][k] = d.M[row][0] * Jinverse[0][k] + d.M[row][1] * Jinverse[1][k] +
@@ -301,7 +303,13 @@ Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, cons
     for (int i = 0; i < 3; ++i) {
       for (int j = 0; j < 3; ++j) APAt[i][j] = a[i] * P[i][j] * a[j];
     }
-    const Mat3 W = inverse(APAt);
+    // Diagonal for every observation covariance the model makes.
+    const bool diagonal = APAt[0][1] == 0 && APAt[0][2] == 0 && APAt[1][0] == 0 &&
+                          APAt[1][2] == 0 && APAt[2][0] == 0 && APAt[2][1] == 0 &&
+                          APAt[0][0] != 0 && APAt[1][1] != 0 && APAt[2][2] != 0;
+    const Mat3 W = diagonal ? Mat3{Vec3{1 / APAt[0][0], 0, 0}, Vec3{0, 1 / APAt[1][1], 0},
+                                   Vec3{0, 0, 1 / APAt[2][2]}}
+                            : inverse(APAt);
     const Mat3 Bt = transpose(lin.B);
     const Mat3 BtW = multiply(Bt, W);
     Ninverse = inverse(multiply(BtW, lin.B));
