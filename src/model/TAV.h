@@ -323,8 +323,10 @@ class TAV {
   };
   // Image to ground at a chip pixel with the camera `rpc` of this model;
   // throws as I2GOverrideHeight does.
+  // `start`: the adjustment's start for `rpc` when the caller holds it.
   void solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordinate& chipPixel,
-                  bool overrideHeight, double height, PointSolution& out);
+                  bool overrideHeight, double height, PointSolution& out,
+                  const geolocation::ImageLinearisation* start = nullptr);
   // The ECEF position (metres) of a chip pixel at the elevation of the posts.
   std::array<double, 3> groundPointOfPixel(const zel::PixelCoordinate& chipPixel);
 

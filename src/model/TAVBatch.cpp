@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,13 +60,31 @@ std::vector<zel::ErrorCoordinate> TAV::imageToGroundOverrideHeight(
     }
     return results;
   }
+  // The camera and the adjustment's start are taken once for all points.
+  std::unique_ptr<geolocation::RpcCamera> rpc;
+  geolocation::ImageLinearisation start;
+  try {
+    rpc = std::make_unique<geolocation::RpcCamera>(*this);
+    start = startOfAdjustment(*rpc);
+  } catch (BaseException* exception) {
+    delete exception;
+    rpc.reset();  // each point then reports the failure of a single call
+  } catch (...) {
+    rpc.reset();
+  }
   for (size_t i = 0; i < count; ++i) {
     const double height = oneHeight ? heights[0] : heights[i];
     answerPoint(
         i,
         [&] {
-          return std::isnan(height) ? imageToGround(chipPixels[i])
-                                    : imageToGroundOverrideHeight(chipPixels[i], true, height);
+          const bool fromPosts = std::isnan(height);
+          if (!rpc) {
+            return fromPosts ? imageToGround(chipPixels[i])
+                             : imageToGroundOverrideHeight(chipPixels[i], true, height);
+          }
+          PointSolution s;
+          solvePixel(*rpc, chipPixels[i], !fromPosts, height, s, &start);
+          return zel::ErrorCoordinate(s.latitude, s.longitude, s.elevation, s.ce90, s.le90);
         },
         results, errors);
   }

@@ -88,7 +88,8 @@ I2GResult TAV::I2G(zel::PixelCoordinate chipPixel) {
 }
 
 void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordinate& chipPixel,
-                     bool overrideHeight, double heightMetres, PointSolution& out) {
+                     bool overrideHeight, double heightMetres, PointSolution& out,
+                     const geolocation::ImageLinearisation* start) {
   const zel::PixelCoordinate full = chip2full(chipPixel);
   getElevation(full, lookup);
   out.line = full.y + (blockRow - 1) * BLOCKSIZE;
@@ -101,7 +102,7 @@ void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordina
   double dz = 0;
   const geolocation::Outcome outcome = geolocation::solveWeighted(
       rpc, observation, observationCovariance(*this, 1.0, out.elevationSigma),
-      startOfAdjustment(rpc), out.ecef, covariance, dz);
+      start != nullptr ? *start : startOfAdjustment(rpc), out.ecef, covariance, dz);
   // A point that was never solved has no position to report.
   if (outcome != geolocation::Outcome::CONVERGED) throw new BaseException(NOT_CONVERGED);
   for (int i = 0; i < 3; ++i) {
