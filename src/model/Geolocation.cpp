@@ -352,7 +352,10 @@ Outcome solveUnweighted(const RpcCamera& rpc, const Observation& observation,
 
 void groundPartials(const RpcCamera& rpc, const Vec3& ecef, double partials[6]) {
   double dz = std::nan("");
-  const Geodetic geodetic = geodeticOf(ecef, TAV::SEMI_MAJOR_AXIS, dz);
+  groundPartials(rpc, geodeticOf(ecef, TAV::SEMI_MAJOR_AXIS, dz), partials);
+}
+
+void groundPartials(const RpcCamera& rpc, const Geodetic& geodetic, double partials[6]) {
   const double lambda = geodetic.longitude, phi = geodetic.latitude, h = geodetic.height;
   // d(latitude, longitude, height)/d(X, Y, Z), metres.
   const double sinPhi = geodetic.sinLatitude, cosPhi = geodetic.cosLatitude;

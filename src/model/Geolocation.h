@@ -2,7 +2,8 @@
 // The sensor model's inner loops on plain doubles, with fixed-size 3 x 3
 // algebra on the stack: the linearised condition equations, the weighted and
 // unweighted image-to-ground adjustments, RPC ground-to-image and the partial
-// derivatives of image position by ECEF position. Nothing here allocates.
+// derivatives of image position by ECEF position. Nothing here allocates
+// (except to let the matrix library report a singular matrix, see inverse).
 // The TAV members of the same names wrap these and keep the matrix library
 // at the public interface. Internal header (not installed).
 #include <array>
@@ -120,5 +121,7 @@ Outcome solveUnweighted(const RpcCamera& rpc, const Observation& observation,
 // d line/dX, dY, dZ, d sample/dX, dY, dZ at an ECEF point in metres, in
 // full-image pixels per metre.
 void groundPartials(const RpcCamera& rpc, const Vec3& ecefMetres, double partials[6]);
+// The same at a point whose geodeticOf (in metres) is known.
+void groundPartials(const RpcCamera& rpc, const Geodetic& geodeticMetres, double partials[6]);
 
 }  // namespace geolocation

@@ -87,8 +87,8 @@ void TAV::rpcDerivatives(const RowVector& num, const RowVector& den, double L, d
 
 std::vector<double> TAV::computeGroundPartials(const RowVector& ecef) const {
   std::vector<double> result(6);
-  geolocation::groundPartials(geolocation::RpcCamera(*this), {ecef(1), ecef(2), ecef(3)},
-                              result.data());
+  const geolocation::Vec3 point{ecef(1), ecef(2), ecef(3)};
+  geolocation::groundPartials(geolocation::RpcCamera(*this), point, result.data());
   return result;
 }
 

@@ -93,7 +93,7 @@ zel::ECEFRay TAV::getImagingLocus(zel::PixelCoordinate& target, zel::DecimalCoor
     rpc.groundToImage(at.latitude * RAD_TO_DEG, at.longitude * RAD_TO_DEG, at.height, line,
                       sample);
     double g[6];
-    geolocation::groundPartials(rpc, estimate, g);
+    geolocation::groundPartials(rpc, at, g);
     ray.computeIntersectionOfPlanes(g[0], g[1], g[2], target.y - line, g[3], g[4], g[5],
                                     target.x - sample);
     ray.get(point, direction);
