@@ -327,6 +327,11 @@ class TAV {
   void solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordinate& chipPixel,
                   bool overrideHeight, double height, PointSolution& out,
                   const geolocation::ImageLinearisation* start = nullptr);
+  // The imaging locus of getImagingLocus with its iteration started at
+  // `start` (ECEF metres) instead of at the ground point of chip pixel (0, 0).
+  zel::ECEFRay imagingLocusFrom(const std::array<double, 3>& start,
+                                const zel::PixelCoordinate& fullPixel, double height,
+                                double tolerance, double& convergence);
   // The ECEF position (metres) of a chip pixel at the elevation of the posts.
   std::array<double, 3> groundPointOfPixel(const zel::PixelCoordinate& chipPixel);
 

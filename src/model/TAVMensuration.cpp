@@ -79,9 +79,16 @@ RowVector TAV::getVectorToSun(zel::ErrorCoordinate& ground) {
 
 zel::ECEFRay TAV::getImagingLocus(zel::PixelCoordinate& target, zel::DecimalCoordinate& ground,
                                   double tolerance, double& convergence) {
+  return imagingLocusFrom(groundPointOfPixel(zel::PixelCoordinate(0, 0)), target, ground.elev,
+                          tolerance, convergence);
+}
+
+zel::ECEFRay TAV::imagingLocusFrom(const std::array<double, 3>& start,
+                                   const zel::PixelCoordinate& target, double height,
+                                   double tolerance, double& convergence) {
   zel::ECEFRay ray;
   const geolocation::RpcCamera rpc(*this);
-  geolocation::Vec3 estimate = groundPointOfPixel(zel::PixelCoordinate(0, 0));
+  geolocation::Vec3 estimate = start;
   RowVector intersection = rowOf(0, 0, 0);
   RowVector point, direction;
   double previousStep = 1000000000.0;
@@ -99,7 +106,7 @@ zel::ECEFRay TAV::getImagingLocus(zel::PixelCoordinate& target, zel::DecimalCoor
     ray.get(point, direction);
     for (int k = 0; k < 3; ++k) point(k + 1) += estimate[k];
     ray.set(point, direction);
-    ray.groundIntersection(ground.elev, intersection);
+    ray.groundIntersection(height, intersection);
 
     step = 0;
     for (int k = 0; k < 3; ++k) {
@@ -137,10 +144,14 @@ double TAV::getHeightOffsetBaseToTop(zel::PixelCoordinate base, TAV* other,
   const RowVector baseEcef = calcECEF(groundBase);
   const RowVector up = getUpVector(groundBase);
   const zel::ECEFRay vertical(baseEcef, up);
+  // The line of sight through the top, its iteration started at the top's
+  // own ground point (the line it converges to is the same).
+  const RowVector topEcef = calcECEF(groundTop);
   double convergence = 0;
-  const zel::ECEFRay locus =
-      other->getImagingLocus(fullTop, groundTop, LOCUS_TOLERANCE, convergence);
-  const zel::ECEFRay lineOfSight(calcECEF(groundTop), locus.direction);
+  const zel::ECEFRay locus = other->imagingLocusFrom({topEcef(1), topEcef(2), topEcef(3)},
+                                                     fullTop, groundTop.elev, LOCUS_TOLERANCE,
+                                                     convergence);
+  const zel::ECEFRay lineOfSight(topEcef, locus.direction);
   RowVector midpoint;
   return heightOfApproach(vertical, lineOfSight, baseEcef, up, midpoint);
 }
@@ -183,7 +194,8 @@ zel::DecimalCoordinate TAV::getHeightOffsetTopToShadowTip(zel::PixelCoordinate t
   const RowVector topEcef = calcECEF(groundTop);
   zel::PixelCoordinate fullTop = chip2full(top);
   double convergence = 0;
-  const zel::ECEFRay locus = getImagingLocus(fullTop, groundTop, LOCUS_TOLERANCE, convergence);
+  const zel::ECEFRay locus = imagingLocusFrom({topEcef(1), topEcef(2), topEcef(3)}, fullTop,
+                                              groundTop.elev, LOCUS_TOLERANCE, convergence);
   const zel::ECEFRay sunRay(calcECEF(groundShadow), sunRayDirection(*this, groundShadow));
   RowVector midpoint;
   const double height = heightOfApproach(locus, sunRay, topEcef, getUpVector(groundTop), midpoint);

@@ -238,9 +238,10 @@ TEST(GeolocationEquivalence, UnweightedSolutionAndMensurationMatchTheMatrixImple
           m.groundToImage(zel::DecimalCoordinate(g.lat, g.lon, g.elev + tall));
       SCOPED_TRACE(::testing::Message() << "base " << base.x << ", " << base.y);
       const double height = m.getHeightOffsetBaseToTop(base, top);
-      // Two nearly parallel lines (a near-nadir view and the vertical) amplify
-      // nanometre differences in the located points into micrometres of height.
-      EXPECT_NEAR(height, reference::heightBaseToTop(m, base, top), 1e-4);
+      // The line of sight's iteration now starts at the top's ground point
+      // rather than at the ground point of chip pixel (0, 0); it stops within
+      // 1 mm of the line either way, so heights may move by less than 1 mm.
+      EXPECT_NEAR(height, reference::heightBaseToTop(m, base, top), 1e-3);
       EXPECT_NEAR(height, tall, 0.05);
 
       zel::PixelCoordinate fullTop = m.chip2full(top);
