@@ -45,10 +45,11 @@ struct Normalised {
 };
 
 // Step 1 of the linearisation: the camera's normalised coordinates of a
-// geodetic point (radians, feet), without longitude wrap.
+// geodetic point (radians, feet); the longitude difference is taken across
+// the antimeridian where that is shorter.
 Normalised normalisedGround(const RpcCamera& rpc, double lambda, double phi, double heightFeet) {
   Normalised n;
-  n.L = (lambda - rpc.longOff * DEG_TO_RAD) / (rpc.longScale * DEG_TO_RAD);
+  n.L = TAV::deltaAngle(lambda, rpc.longOff * DEG_TO_RAD) / (rpc.longScale * DEG_TO_RAD);
   n.P = (phi - rpc.latOff * DEG_TO_RAD) / (rpc.latScale * DEG_TO_RAD);
   n.H = (heightFeet - TAV::toFeet(rpc.heightOff)) / TAV::toFeet(rpc.heightScale);
   return n;
@@ -208,6 +209,19 @@ Mat3 inverse(const Mat3& m) {
   return r;
 }
 
+namespace {
+
+// longitude - longOff in degrees, brought into [-180, 180] so that a scene at
+// or across the antimeridian keeps its normalised longitude small.
+double longitudeDifference(double longitude, double longOff) {
+  double d = longitude - longOff;
+  if (d > 180.0) d -= 360.0;
+  if (d < -180.0) d += 360.0;
+  return d;
+}
+
+}  // namespace
+
 RpcCamera::RpcCamera(const TAV& model)
     : lineOff(model.LINE_OFF),
       sampOff(model.SAMP_OFF),
@@ -227,7 +241,7 @@ RpcCamera::RpcCamera(const TAV& model)
 void RpcCamera::groundToImage(double latitude, double longitude, double height, double& line,
                               double& sample) const {
   double T[rpc::TERM_COUNT];
-  rpc::terms((longitude - longOff) / longScale, (latitude - latOff) / latScale,
+  rpc::terms(longitudeDifference(longitude, longOff) / longScale, (latitude - latOff) / latScale,
              (height - heightOff) / heightScale, T);
   double v[4];
   rpc::dot4(lineNum, lineDen, sampNum, sampDen, T, v);
