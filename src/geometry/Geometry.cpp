@@ -59,6 +59,36 @@ bool insideConvex(const PixelCoordinate& p, const Points& polygon) {
   return !(negative && positive);
 }
 
+// insideConvex with room for rounding: a point within `slack` (a distance)
+// of an edge's line counts as on it. Edges of zero length are skipped.
+bool insideConvexWithin(const PixelCoordinate& p, const Points& polygon, double slack) {
+  const std::size_t n = polygon.size();
+  if (n < 3) return false;
+  bool negative = false, positive = false;
+  for (std::size_t j = 0; j < n; ++j) {
+    const PixelCoordinate& a = polygon[j];
+    const PixelCoordinate& b = polygon[(j + 1) % n];
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    if (!(length > 0)) continue;
+    const double distance = cross(p, a, b) / length;
+    negative = negative || distance < -slack;
+    positive = positive || distance > slack;
+  }
+  return !(negative && positive);
+}
+
+// The rounding room of points computed from the vertices of p and q: a
+// few hundred units in the last place of the largest coordinate.
+double roundingSlack(const Points& p, const Points& q) {
+  double largest = 1.0;
+  for (const Points* polygon : {&p, &q}) {
+    for (const PixelCoordinate& v : *polygon) {
+      largest = std::max({largest, std::fabs(v.x), std::fabs(v.y)});
+    }
+  }
+  return 1e-12 * largest;
+}
+
 double ringArea(const Points& polygon) {
   const std::size_t n = polygon.size();
   if (n < 3) return 0.0;
@@ -184,6 +214,44 @@ List* trimmed(const Points& points) {
   return out;
 }
 
+// The convex hull of `points` in the order orderCoordinates gives the
+// vertices of a convex polygon: clockwise with Y up, from the lowest point
+// (the largest X among the lowest). Points on an edge or inside are left out.
+// The common polygon of two convex polygons is convex, and its collected
+// vertices are on its boundary up to rounding; ordering them as a hull keeps
+// near-coincident vertices (two copies of one footprint with floating-point
+// noise) from making the ring cross itself.
+Points convexRing(Points points) {
+  const std::size_t n = points.size();
+  if (n < 3) return points;
+  std::sort(points.begin(), points.end(), [](const PixelCoordinate& a, const PixelCoordinate& b) {
+    return a.x < b.x || (a.x == b.x && a.y < b.y);
+  });
+  // Andrew's monotone chain: the lower, then the upper hull, counter-clockwise.
+  Points hull(2 * n);
+  std::size_t k = 0;
+  auto turnsLeft = [](const PixelCoordinate& o, const PixelCoordinate& a,
+                      const PixelCoordinate& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x) > 0;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    while (k >= 2 && !turnsLeft(hull[k - 2], hull[k - 1], points[i])) --k;
+    hull[k++] = points[i];
+  }
+  for (std::size_t i = n - 1, lower = k + 1; i > 0; --i) {
+    while (k >= lower && !turnsLeft(hull[k - 2], hull[k - 1], points[i - 1])) --k;
+    hull[k++] = points[i - 1];
+  }
+  hull.resize(k - 1);  // the first point closes the ring
+  std::reverse(hull.begin(), hull.end());
+  const auto start = std::min_element(
+      hull.begin(), hull.end(), [](const PixelCoordinate& a, const PixelCoordinate& b) {
+        return a.y < b.y || (a.y == b.y && a.x > b.x);
+      });
+  std::rotate(hull.begin(), start, hull.end());
+  return hull;
+}
+
 List* allIntersections(const Points& p, const Points& q, double tolerance) {
   if (p.empty() || q.empty()) return new List();
   List collected;
@@ -200,8 +268,17 @@ List* allIntersections(const Points& p, const Points& q, double tolerance) {
       intersect(p1, p2, q[j], q[(j + 1) % q.size()], tolerance, &collected);
     }
   }
-  List* distinct = trimmed(pointsOf(&collected));
-  List* ordered = Geometry::orderCoordinates(distinct);
+  // Crossings accepted by the segment tolerance can lie just outside the
+  // common polygon (near-parallel edges of nearly coincident polygons); only
+  // points inside both, up to rounding, are its vertices.
+  const double slack = roundingSlack(p, q);
+  List inside;
+  for (const PixelCoordinate& v : pointsOf(&collected)) {
+    if (insideConvexWithin(v, p, slack) && insideConvexWithin(v, q, slack)) append(&inside, v);
+  }
+  List* distinct = trimmed(pointsOf(&inside));
+  List* ordered = new List();
+  for (const PixelCoordinate& v : convexRing(pointsOf(distinct))) append(ordered, v);
   delete distinct;
   return ordered;
 }

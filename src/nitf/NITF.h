@@ -126,7 +126,9 @@ class NITF {
   static void readStringTag(DataReader* reader, int n, std::string& value);
   // A decimal integer; beyond the int range it becomes INT_MAX or INT_MIN.
   static void readIntTag(DataReader* reader, int n, int& value);
-  // A decimal integer through atoll (zero-filled length fields).
+  // A decimal integer through atoll (zero-filled length fields) of the bytes
+  // that arrived: a field cut short reads as its delivered digits ("00012"
+  // of 8 bytes is 12), and a field of which nothing arrived as 0.
   static void readLongLongTag(DataReader* reader, int n, long long& value);
   // A decimal real (point and exponent accepted).
   static void readDoubleTag(DataReader* reader, int n, double& value);

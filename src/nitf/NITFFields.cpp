@@ -26,6 +26,7 @@ class FieldBuffer {
       if (arrived < 0) arrived = 0;
       if (arrived > length_) arrived = length_;
     }
+    arrived_ = static_cast<int>(arrived);
     std::memset(data_ + arrived, ' ', static_cast<std::size_t>(length_ - arrived));
     data_[length_] = '\0';
   }
@@ -34,9 +35,12 @@ class FieldBuffer {
 
   const char* data() const { return data_; }
   int length() const { return length_; }
+  // The bytes the reader delivered (the rest are blank fill).
+  int arrived() const { return arrived_; }
 
  private:
   int length_;
+  int arrived_ = 0;
   char small_[64];
   std::unique_ptr<char[]> large_;
   char* data_;
@@ -69,7 +73,8 @@ void NITF::readIntTag(DataReader* reader, int n, int& value) {
 
 void NITF::readLongLongTag(DataReader* reader, int n, long long& value) {
   const FieldBuffer field(reader, n);
-  value = atoll(field.data(), field.length());
+  // Only the delivered bytes: the blank fill of a field cut short is no digit.
+  value = atoll(field.data(), field.arrived());
 }
 
 void NITF::readDoubleTag(DataReader* reader, int n, double& value) {
