@@ -3,8 +3,8 @@
 #include <ostream>
 #include <string>
 
+#include "../codec/FieldCodec.h"
 #include "../io/DataReader.h"
-#include "NITF.h"
 
 // One plain field of a NITF header's field table: its printed label and the
 // member that holds it. FileHeader and ImageHeader describe their fields as
@@ -42,22 +42,22 @@ struct HeaderField {
   // Reads the field (`width` bytes; 1 for chars and flags) into `header`.
   void read(DataReader* reader, int width, Header& header) const {
     switch (kind) {
-      case STRING: NITF::readStringTag(reader, width, header.*text); break;
-      case CHAR: NITF::readCharTag(reader, header.*character); break;
-      case INT: NITF::readIntTag(reader, width, header.*integer); break;
-      case LONG_LONG: NITF::readLongLongTag(reader, width, header.*number); break;
-      case BOOL: NITF::readBoolTag(reader, header.*flag); break;
+      case STRING: FieldCodec::readStringTag(reader, width, header.*text); break;
+      case CHAR: FieldCodec::readCharTag(reader, header.*character); break;
+      case INT: FieldCodec::readIntTag(reader, width, header.*integer); break;
+      case LONG_LONG: FieldCodec::readLongLongTag(reader, width, header.*number); break;
+      case BOOL: FieldCodec::readBoolTag(reader, header.*flag); break;
     }
   }
 
   // Writes the field's value in exactly `width` bytes.
   void write(std::ostream* out, int width, const Header& header) const {
     switch (kind) {
-      case STRING: NITF::writeStringTag(out, width, header.*text); break;
-      case CHAR: NITF::writeCharTag(out, header.*character); break;
-      case INT: NITF::writeIntTag(out, width, header.*integer); break;
-      case LONG_LONG: NITF::writeLongLongTag(out, width, header.*number); break;
-      case BOOL: NITF::writeBoolTag(out, header.*flag); break;
+      case STRING: FieldCodec::writeStringTag(out, width, header.*text); break;
+      case CHAR: FieldCodec::writeCharTag(out, header.*character); break;
+      case INT: FieldCodec::writeIntTag(out, width, header.*integer); break;
+      case LONG_LONG: FieldCodec::writeLongLongTag(out, width, header.*number); break;
+      case BOOL: FieldCodec::writeBoolTag(out, header.*flag); break;
     }
   }
 

@@ -8,14 +8,12 @@
 #include <limits>
 #include <sstream>
 
+#include "../codec/FieldText.h"
 #include "../geodesy/MGRS.h"
 #include "../geodesy/UTM.h"
 #include "../io/MemoryDataReader.h"
-#include "../tre/ICHIPB.h"
+#include "../tre/ExtensionFactory.h"
 #include "../tre/NitfASDE.h"
-#include "../tre/RPC00B.h"
-#include "../tre/SENSRB.h"
-#include "FieldText.h"
 #include "HeaderField.h"
 #include "NITF.h"
 
@@ -574,12 +572,7 @@ void ImageHeader::addExtension(Extension* extension) {
   if (noExtendedData) ixshdl += fieldLengths[IXSOFL];
 }
 
-Extension* ImageHeader::createExtension(TRE& record) {
-  if (record.tag == "ICHIPB") return new ICHIPB(record.tag, record.length, record.text);
-  if (record.tag == "RPC00B") return new RPC00B(record.tag, record.length, record.text);
-  if (record.tag == "SENSRB") return new SENSRB(record.text);
-  return nullptr;
-}
+Extension* ImageHeader::createExtension(TRE& record) { return makeExtension(record); }
 
 void ImageHeader::parseTREs() {
   if (ixshdl <= 0) return;

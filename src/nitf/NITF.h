@@ -109,10 +109,11 @@ class NITF {
   std::string getFilename();
 
   // ---------------------------------------------------------------------
-  // Field encoding (NITFFields.cpp): the one set of routines through which every NITF header
-  // field and every tagged record extension field is read and written.
-  // Static; they keep no state and trust the data (nothing is validated or
-  // reported).
+  // Field encoding (NITFFields.cpp): these forward to the field codec
+  // (codec/FieldCodec.h), the one set of routines through which every NITF
+  // header field and every tagged record extension field is read and
+  // written. Static; they keep no state and trust the data (nothing is
+  // validated or reported).
   //
   // Reading: each reader asks `reader` for n bytes in one read. Bytes that
   // do not arrive (end of data, failed reader) read as blanks. Numbers are

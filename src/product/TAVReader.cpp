@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "../codec/FieldCodec.h"
 #include "../io/DataReader.h"
-#include "../nitf/NITF.h"
+#include "../tre/ExtensionFactory.h"
 #include "../tre/ICHIPB.h"
 #include "../tre/RPC00B.h"
 
@@ -54,19 +55,19 @@ void skip(DataReader* reader, long long count) {
 
 std::string readText(DataReader* reader, int width) {
   std::string value;
-  NITF::readStringTag(reader, width, value);
+  FieldCodec::readStringTag(reader, width, value);
   return value;
 }
 
 int readInt(DataReader* reader, int width) {
   int value = 0;
-  NITF::readIntTag(reader, width, value);
+  FieldCodec::readIntTag(reader, width, value);
   return value;
 }
 
 long long readLongLong(DataReader* reader, int width) {
   long long value = 0;
-  NITF::readLongLongTag(reader, width, value);
+  FieldCodec::readLongLongTag(reader, width, value);
   return value;
 }
 
@@ -170,7 +171,7 @@ void skipSegments(DataReader* reader, const std::vector<TAVReader::SegmentStat>&
 }
 
 // The extension records of the extended subheader data area: RPC00B and
-// ICHIPB are decoded, others stepped over. A later record of a tag replaces
+// ICHIPB are kept, others dropped. A later record of a tag replaces
 // an earlier one.
 void readExtendedSubheaderData(DataReader* reader, TAVReader::ImageStat& stat) {
   const int areaLength = readInt(reader, 5);
@@ -184,16 +185,16 @@ void readExtendedSubheaderData(DataReader* reader, TAVReader::ImageStat& stat) {
       failReader(reader);
       return;
     }
-    if (tag == "RPC00B") {
-      const std::string text = readText(reader, length);
+    TRE record{tag, length, readText(reader, length)};
+    std::unique_ptr<Extension> extension(makeExtension(record));
+    if (auto* rpc = dynamic_cast<RPC00B*>(extension.get())) {
       delete stat.rpc00b;
-      stat.rpc00b = new RPC00B(tag, length, text);
-    } else if (tag == "ICHIPB") {
-      const std::string text = readText(reader, length);
+      stat.rpc00b = rpc;
+      extension.release();
+    } else if (auto* chip = dynamic_cast<ICHIPB*>(extension.get())) {
       delete stat.ichipb;
-      stat.ichipb = new ICHIPB(tag, length, text);
-    } else {
-      skip(reader, length);
+      stat.ichipb = chip;
+      extension.release();
     }
     offset += length + 11;
   }

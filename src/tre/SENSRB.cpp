@@ -7,8 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "../codec/FieldCodec.h"
 #include "../io/StringDataReader.h"
-#include "../nitf/NITF.h"
 
 namespace {
 const char* const SENSRB_TAG = "SENSRB";
@@ -56,23 +56,23 @@ class SensrbReader : public SensrbCodec {
   bool reading() const override { return true; }
   void yesNo(bool& value) override {
     char c = 'N';
-    if (!stopped_) NITF::readCharTag(&reader_, c);
+    if (!stopped_) FieldCodec::readCharTag(&reader_, c);
     value = c == 'Y';
   }
   void text(int width, std::string& value, bool trimmed) override {
     if (stopped_) return;
-    NITF::readStringTag(&reader_, std::max(width, 0), value);
+    FieldCodec::readStringTag(&reader_, std::max(width, 0), value);
     if (trimmed) value = record_.trim(value);
   }
   void character(char& value) override {
-    if (!stopped_) NITF::readCharTag(&reader_, value);
+    if (!stopped_) FieldCodec::readCharTag(&reader_, value);
   }
   void integer(int width, int& value) override {
-    if (!stopped_) NITF::readIntTag(&reader_, width, value);
+    if (!stopped_) FieldCodec::readIntTag(&reader_, width, value);
   }
   void signedInteger(int width, int& value) override { integer(width, value); }
   void fixed(int width, double& value) override {
-    if (!stopped_) NITF::readDoubleTag(&reader_, width, value);
+    if (!stopped_) FieldCodec::readDoubleTag(&reader_, width, value);
   }
   void signedFixed(int width, double& value) override { fixed(width, value); }
   void scientific(int width, double& value) override { fixed(width, value); }
@@ -80,7 +80,7 @@ class SensrbReader : public SensrbCodec {
   size_t count(int width, size_t, int elementWidth) override {
     if (stopped_) return 0;
     int value = 0;
-    NITF::readIntTag(&reader_, width, value);
+    FieldCodec::readIntTag(&reader_, width, value);
     if (value <= 0) return 0;
     const long long left = std::max(reader_.remaining(), 0LL);
     const long long most = elementWidth > 0 ? left / elementWidth : left;
@@ -99,27 +99,27 @@ class SensrbWriter : public SensrbCodec {
  public:
   explicit SensrbWriter(std::ostream* out) : out_(out) {}
   bool reading() const override { return false; }
-  void yesNo(bool& value) override { NITF::writeCharTag(out_, value ? 'Y' : 'N'); }
+  void yesNo(bool& value) override { FieldCodec::writeCharTag(out_, value ? 'Y' : 'N'); }
   void text(int width, std::string& value, bool) override {
-    NITF::writeStringTag(out_, width, value);
+    FieldCodec::writeStringTag(out_, width, value);
   }
-  void character(char& value) override { NITF::writeCharTag(out_, value); }
-  void integer(int width, int& value) override { NITF::writeIntTag(out_, width, value); }
+  void character(char& value) override { FieldCodec::writeCharTag(out_, value); }
+  void integer(int width, int& value) override { FieldCodec::writeIntTag(out_, width, value); }
   void signedInteger(int width, int& value) override {
-    NITF::writeSignedIntTag(out_, width, value);
+    FieldCodec::writeSignedIntTag(out_, width, value);
   }
-  void fixed(int width, double& value) override { NITF::writeDoubleTag(out_, width, value); }
+  void fixed(int width, double& value) override { FieldCodec::writeDoubleTag(out_, width, value); }
   void signedFixed(int width, double& value) override {
-    NITF::writeSignedDoubleTag(out_, width, value);
+    FieldCodec::writeSignedDoubleTag(out_, width, value);
   }
   void scientific(int width, double& value) override {
-    NITF::writeScientificTag(out_, width, EXPONENT_DIGITS, value);
+    FieldCodec::writeScientificTag(out_, width, EXPONENT_DIGITS, value);
   }
   void signedScientific(int width, double& value) override {
-    NITF::writeSignedScientificTag(out_, width, EXPONENT_DIGITS, value);
+    FieldCodec::writeSignedScientificTag(out_, width, EXPONENT_DIGITS, value);
   }
   size_t count(int width, size_t current, int) override {
-    NITF::writeIntTag(out_, width, static_cast<int>(current));
+    FieldCodec::writeIntTag(out_, width, static_cast<int>(current));
     return current;
   }
   bool stopped() const override { return false; }

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
+#include "codec/FieldText.h"
 #include "io/MemoryDataReader.h"
 #include "io/StringDataReader.h"
-#include "nitf/FieldText.h"
 #include "nitf/NITF.h"
 
 namespace {
