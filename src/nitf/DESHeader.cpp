@@ -96,35 +96,6 @@ long long advance(long long base, long long step) {
   return step > most - base ? -1 : base + step;
 }
 
-// Up to `length` bytes from `reader`: as many as it holds. A reader that does
-// not know its size is read in chunks until it runs dry, so that the buffer
-// never grows past what arrived; a failed reader gives none.
-std::vector<char> readData(DataReader* reader, long long length) {
-  std::vector<char> bytes;
-  const long long left = reader->remaining();
-  if (left >= 0) {
-    bytes.resize(static_cast<size_t>(std::min(length, left)));
-    if (!bytes.empty()) {
-      reader->read(reinterpret_cast<unsigned char*>(bytes.data()),
-                   static_cast<long long>(bytes.size()));
-      bytes.resize(static_cast<size_t>(std::max(0LL, reader->count())));
-    }
-    return bytes;
-  }
-  if (reader->tell() < 0) return bytes;
-  const long long chunk = 1 << 16;
-  while (static_cast<long long>(bytes.size()) < length) {
-    const size_t before = bytes.size();
-    const long long want = std::min(chunk, length - static_cast<long long>(before));
-    bytes.resize(before + static_cast<size_t>(want));
-    reader->read(reinterpret_cast<unsigned char*>(bytes.data() + before), want);
-    const long long got = std::max(0LL, reader->count());
-    bytes.resize(before + static_cast<size_t>(got));
-    if (got < want) break;
-  }
-  return bytes;
-}
-
 }  // namespace
 
 DESHeader::DESHeader() {
@@ -262,7 +233,7 @@ void DESHeader::read(DataReader* source, FileHeader& fileHeader, int index) {
 
   // The data: LD bytes, or what the file holds of them.
   const long long declared = fileHeader.ld[index] > 0 ? fileHeader.ld[index] : 0;
-  const std::vector<char> bytes = readData(reader, declared);
+  const std::vector<char> bytes = zel::internal::readUpTo(reader, declared);
   desLength = static_cast<int>(bytes.size());
   delete[] data;
   data = new char[bytes.size() + 1];

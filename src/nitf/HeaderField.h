@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../codec/FieldCodec.h"
+#include "../io/BoundedRead.h"
 #include "../io/DataReader.h"
 
 // One plain field of a NITF header's field table: its printed label and the
@@ -80,23 +81,9 @@ inline void printHeaderLine(const std::string& label, const std::string& value) 
   std::cout << label << ": \"" << value << "\"" << std::endl;
 }
 
-// The number of entries of a table that the rest of the data can hold, at
-// `entryWidth` bytes each: `count` bounded to [0, remaining / entryWidth].
-inline int boundedCount(DataReader* reader, int count, long long entryWidth) {
-  if (count <= 0) return 0;
-  const long long left = reader->remaining();
-  if (left < 0) return count;  // size unknown: the field width bounds it
-  const long long most = entryWidth > 0 ? left / entryWidth : left;
-  return count < most ? count : static_cast<int>(most);
-}
-
-// A variable field width taken from the data, bounded to [0, remaining].
-inline int boundedWidth(DataReader* reader, long long width) {
-  if (width <= 0) return 0;
-  const long long left = reader->remaining();
-  if (left >= 0 && width > left) return static_cast<int>(left);
-  return static_cast<int>(width);
-}
+// The bounded reads of header tables (io/BoundedRead.h).
+using zel::internal::boundedCount;
+using zel::internal::boundedWidth;
 
 // A length-prefixed area of a field table (UDHDL, UDHOFL, UDHD and the like):
 // the length row `rows[i]`, and when its value is above 0 the overflow row

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "../codec/FieldCodec.h"
+#include "../io/BoundedRead.h"
 #include "../io/DataReader.h"
 #include "../tre/ExtensionFactory.h"
 #include "../tre/ICHIPB.h"
@@ -27,9 +28,6 @@ constexpr int ICAT_THROUGH_PJUST = 11;
 constexpr int BAND_FIELDS_BEFORE_LUTS = 12;
 constexpr int ISYNC_THROUGH_IMAG = 40;
 constexpr int RESERVED_LENGTH_PAIR = 4 + 7;
-// Data read without a known file size is taken in pieces of this size, so
-// that a length field alone never sizes an allocation.
-constexpr long long UNSIZED_READ_PIECE = 1 << 20;
 
 // Leaves `reader` failed for good (the state every caller already checks).
 void failReader(DataReader* reader) {
@@ -44,13 +42,7 @@ bool failed(DataReader* reader) { return reader->tell() < 0; }
 // Steps forward `count` bytes; a negative count, or one past the end of a
 // reader that knows its size, fails the reader.
 void skip(DataReader* reader, long long count) {
-  if (failed(reader)) return;
-  const long long left = reader->remaining();
-  if (count < 0 || (left >= 0 && count > left)) {
-    failReader(reader);
-    return;
-  }
-  if (count > 0) reader->seek(count, FROM_CURRENT);
+  if (!failed(reader) && !zel::internal::skipExactly(reader, count)) failReader(reader);
 }
 
 std::string readText(DataReader* reader, int width) {
@@ -82,28 +74,14 @@ std::string trimmed(const std::string& text) {
 // data are not all there. Readers that know their size are checked before
 // the allocation; others are read in pieces.
 std::unique_ptr<char[]> readBlock(DataReader* reader, long long count) {
-  const long long left = reader->remaining();
-  if (failed(reader) || count < 0 || count > INT32_MAX || (left >= 0 && count > left)) {
+  if (failed(reader) || count > INT32_MAX || !zel::internal::fitsRemaining(reader, count)) {
     failReader(reader);
     return nullptr;
   }
-  if (left >= 0) {
-    std::unique_ptr<char[]> block(new char[static_cast<size_t>(count)]);
-    reader->read(reinterpret_cast<unsigned char*>(block.get()), count);
-    if (reader->count() != count) return nullptr;
-    return block;
-  }
-  std::vector<char> pieces;
-  while (static_cast<long long>(pieces.size()) < count) {
-    const long long piece =
-        std::min(UNSIZED_READ_PIECE, count - static_cast<long long>(pieces.size()));
-    const size_t start = pieces.size();
-    pieces.resize(start + static_cast<size_t>(piece));
-    reader->read(reinterpret_cast<unsigned char*>(pieces.data() + start), piece);
-    if (reader->count() != piece) return nullptr;
-  }
+  const std::vector<char> bytes = zel::internal::readUpTo(reader, count);
+  if (static_cast<long long>(bytes.size()) != count) return nullptr;
   std::unique_ptr<char[]> block(new char[static_cast<size_t>(count)]);
-  std::copy(pieces.begin(), pieces.end(), block.get());
+  std::copy(bytes.begin(), bytes.end(), block.get());
   return block;
 }
 
@@ -180,8 +158,7 @@ void readExtendedSubheaderData(DataReader* reader, TAVReader::ImageStat& stat) {
   for (int offset = 3; offset < areaLength && !failed(reader);) {
     const std::string tag = readText(reader, 6);
     const int length = readInt(reader, 5);
-    const long long left = reader->remaining();
-    if (failed(reader) || length < 0 || (left >= 0 && length > left)) {
+    if (failed(reader) || !zel::internal::fitsRemaining(reader, length)) {
       failReader(reader);
       return;
     }

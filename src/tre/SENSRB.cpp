@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "../codec/FieldCodec.h"
+#include "../io/BoundedRead.h"
 #include "../io/StringDataReader.h"
 
 namespace {
@@ -81,10 +82,7 @@ class SensrbReader : public SensrbCodec {
     if (stopped_) return 0;
     int value = 0;
     FieldCodec::readIntTag(&reader_, width, value);
-    if (value <= 0) return 0;
-    const long long left = std::max(reader_.remaining(), 0LL);
-    const long long most = elementWidth > 0 ? left / elementWidth : left;
-    return static_cast<size_t>(std::min(static_cast<long long>(value), most));
+    return static_cast<size_t>(zel::internal::boundedCount(&reader_, value, elementWidth));
   }
   bool stopped() const override { return stopped_; }
   void stop() override { stopped_ = true; }
