@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "../internal/Constants.h"
+
 namespace {
 
-constexpr double kMetresPerFoot = 0.3048;
+constexpr double kMetresPerFoot = zel::internal::METRES_PER_FOOT;
 
 // Semi-major axis in the unit of the call.
 inline double semiMajorAxisIn(bool metric) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "../internal/Constants.h"
 #include "GeoText.h"
 
 namespace zel {
@@ -14,9 +15,9 @@ using Points = std::vector<PixelCoordinate>;
 using List = DLinkedList<PixelCoordinate>;
 
 constexpr int EQUALITY_DECIMALS = 8;
-constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
-constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
-constexpr double PI = 3.14159265358979323846;
+using internal::DEGREES_PER_RADIAN;
+using internal::PI;
+using internal::RADIANS_PER_DEGREE;
 
 Points pointsOf(const List* list) {
   Points out;
@@ -244,10 +245,10 @@ Points convexRing(Points points) {
   }
   hull.resize(k - 1);  // the first point closes the ring
   std::reverse(hull.begin(), hull.end());
-  const auto start = std::min_element(
-      hull.begin(), hull.end(), [](const PixelCoordinate& a, const PixelCoordinate& b) {
-        return a.y < b.y || (a.y == b.y && a.x > b.x);
-      });
+  const auto start = std::min_element(hull.begin(), hull.end(),
+                                      [](const PixelCoordinate& a, const PixelCoordinate& b) {
+                                        return a.y < b.y || (a.y == b.y && a.x > b.x);
+                                      });
   std::rotate(hull.begin(), start, hull.end());
   return hull;
 }
