@@ -5,22 +5,24 @@
 #include <cmath>
 
 #include "../geodesy/CommonModel.h"
+#include "../internal/Constants.h"
 #include "RpcPolynomial.h"
 #include "TAV.h"
 
 namespace {
 
-constexpr double DEG_TO_RAD = 0.017453292519943295;  // exact pi/180
-constexpr double RAD_TO_DEG = 57.29577951308232;     // exact 180/pi
-constexpr double ONE_MINUS_E2 = 0.9933056200098587;
-constexpr double A_FT_E2 = 140084.22804192902;  // aFt * e2
+constexpr double DEG_TO_RAD = zel::internal::RADIANS_PER_DEGREE;
+constexpr double RAD_TO_DEG = zel::internal::DEGREES_PER_RADIAN;
+constexpr double ONE_MINUS_E2 = zel::internal::WGS84_ONE_MINUS_E2;
+constexpr double A_FT_E2 = zel::internal::WGS84_A_FT * zel::internal::WGS84_E2;
 constexpr int WEIGHTED_ITERATIONS = 10;
 constexpr int UNWEIGHTED_ITERATIONS = 15;
 constexpr const char* NOT_CONVERGED = "Image to ground solution did not converge";
 
 // |d1| + |d2| + |d3| of a 3 x 1 correction in feet, as metres.
 double correctionMetres(const Matrix& delta) {
-  return (std::fabs(delta(1, 1)) + std::fabs(delta(2, 1)) + std::fabs(delta(3, 1))) * 0.3048;
+  return (std::fabs(delta(1, 1)) + std::fabs(delta(2, 1)) + std::fabs(delta(3, 1))) *
+         zel::internal::METRES_PER_FOOT;
 }
 
 void addCorrection(RowVector& estimate, const Matrix& delta) {

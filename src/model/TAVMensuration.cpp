@@ -5,12 +5,13 @@
 #include <string>
 
 #include "../geodesy/CommonModel.h"
+#include "../internal/Constants.h"
 #include "TAV.h"
 
 namespace {
 
-constexpr double RAD_TO_DEG = 57.29577951308232;  // exact 180/pi
-constexpr double LOCUS_TOLERANCE = 0.001;         // metres
+constexpr double RAD_TO_DEG = zel::internal::DEGREES_PER_RADIAN;
+constexpr double LOCUS_TOLERANCE = 0.001;  // metres
 constexpr int LOCUS_ITERATIONS = 10;
 
 int field(const std::string& text, size_t position, size_t width) {
