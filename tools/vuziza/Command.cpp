@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "geodesy/Newmat.h"
+#include "internal/ExceptionText.h"
 
 namespace cli {
 
@@ -66,18 +67,7 @@ void requireReadableFile(const std::string& path) {
 }
 
 std::string libraryErrorText() {
-  const char* raw = BaseException::what();
-  std::istringstream lines(raw ? raw : "");
-  std::string line, text;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line == "An exception has been thrown") {
-      if (!text.empty() && line.empty()) break;
-      continue;
-    }
-    const std::string prefix = "Runtime error:- ";
-    if (line.compare(0, prefix.size(), prefix) == 0) line = line.substr(prefix.size());
-    text += (text.empty() ? "" : " ") + line;
-  }
+  const std::string text = zel::internal::baseExceptionMessage();
   return text.empty() ? "the matrix library failed" : text;
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+#include <newmat/newmat.h>
+
+#include <sstream>
+#include <string>
+
+namespace zel {
+namespace internal {
+
+// The message of the most recent BaseException (thrown by the library as a
+// pointer, or by the matrix library by value): the text of
+// BaseException::what() without the matrix library's preamble line and
+// "Runtime error:- " prefix, its lines joined by blanks up to the first
+// blank line after the message. Empty when there is no text.
+inline std::string baseExceptionMessage() {
+  const char* raw = RBD_COMMON::BaseException::what();
+  std::istringstream lines(raw ? raw : "");
+  std::string line, text;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line == "An exception has been thrown") {
+      if (!text.empty() && line.empty()) break;
+      continue;
+    }
+    const std::string prefix = "Runtime error:- ";
+    if (line.compare(0, prefix.size(), prefix) == 0) line = line.substr(prefix.size());
+    text += (text.empty() ? "" : " ") + line;
+  }
+  return text;
+}
+
+}  // namespace internal
+}  // namespace zel
