@@ -107,28 +107,6 @@ bool samePoint(const PixelCoordinate& a, const PixelCoordinate& b) {
          decimalIsEquals(a.y, b.y, EQUALITY_DECIMALS);
 }
 
-// Removes `node` from `list` and disposes of its element; the cursor goes
-// back to the head.
-void removeNode(List* list, List::Node* node) {
-  if (node->prev)
-    node->prev->next = node->next;
-  else
-    list->head = node->next;
-  if (node->next)
-    node->next->prev = node->prev;
-  else
-    list->tail = node->prev;
-  --list->count;
-  list->cursor = list->head;
-  list->cursorIndex = 0;
-  PixelCoordinate* element = node->element;
-  if (list->disposer)
-    list->disposer(&element);
-  else
-    delete element;
-  delete node;
-}
-
 // The sweep angle of v seen from d, degrees in [0, 360).
 double sweepAngle(const PixelCoordinate& d, const PixelCoordinate& v) {
   const PixelCoordinate u(d.x - 1.0, d.y);
@@ -142,6 +120,19 @@ double sweepAngle(const PixelCoordinate& d, const PixelCoordinate& v) {
   return a;
 }
 
+// The line through a and b as y = slope * x + intercept (a and b not on a
+// vertical line).
+struct Line {
+  double slope;
+  double intercept;
+  double at(double x) const { return slope * x + intercept; }
+};
+
+Line lineThrough(const PixelCoordinate& a, const PixelCoordinate& b) {
+  const double slope = (b.y - a.y) / (b.x - a.x);
+  return {slope, a.y - a.x * slope};
+}
+
 // getIntersections on values, appending to `out`.
 void intersect(const PixelCoordinate& p1, const PixelCoordinate& p2, const PixelCoordinate& q1,
                const PixelCoordinate& q2, double tolerance, List* out) {
@@ -150,29 +141,23 @@ void intersect(const PixelCoordinate& p1, const PixelCoordinate& p2, const Pixel
   const bool qVertical = q1.x == q2.x;
   bool collinear = false;
   PixelCoordinate candidate;
-  if (!pVertical) {
-    const double m1 = (p2.y - p1.y) / (p2.x - p1.x);
-    const double c1 = p1.y - p1.x * m1;
-    if (qVertical) {
-      candidate = PixelCoordinate(q1.x, m1 * q1.x + c1);
-    } else {
-      const double m2 = (q2.y - q1.y) / (q2.x - q1.x);
-      const double c2 = q1.y - q1.x * m2;
-      if (m1 == m2) {
-        if (c1 != c2) return;
-        collinear = true;
-      } else {
-        const double x = (c2 - c1) / (m1 - m2);
-        candidate = PixelCoordinate(x, m1 * x + c1);
-      }
-    }
-  } else if (qVertical) {
+  if (pVertical && qVertical) {
     if (p1.x != q1.x) return;
     collinear = true;
+  } else if (pVertical) {
+    candidate = PixelCoordinate(p1.x, lineThrough(q1, q2).at(p1.x));
+  } else if (qVertical) {
+    candidate = PixelCoordinate(q1.x, lineThrough(p1, p2).at(q1.x));
   } else {
-    const double m2 = (q2.y - q1.y) / (q2.x - q1.x);
-    const double c2 = q1.y - q1.x * m2;
-    candidate = PixelCoordinate(p1.x, m2 * p1.x + c2);
+    const Line p = lineThrough(p1, p2);
+    const Line q = lineThrough(q1, q2);
+    if (p.slope == q.slope) {
+      if (p.intercept != q.intercept) return;
+      collinear = true;
+    } else {
+      const double x = (q.intercept - p.intercept) / (p.slope - q.slope);
+      candidate = PixelCoordinate(x, p.at(x));
+    }
   }
 
   if (collinear) {
@@ -349,7 +334,7 @@ DLinkedList<PixelCoordinate>* Geometry::orderCoordinates(DLinkedList<PixelCoordi
   // Nodes without a point are dropped first.
   for (auto* node = list->head; node;) {
     auto* next = node->next;
-    if (!node->element) removeNode(list, node);
+    if (!node->element) list->remove(node);
     node = next;
   }
   if (!list->head) return out;
@@ -362,7 +347,7 @@ DLinkedList<PixelCoordinate>* Geometry::orderCoordinates(DLinkedList<PixelCoordi
   }
   PixelCoordinate current = *start->element;
   append(out, current);
-  removeNode(list, start);
+  list->remove(start);
 
   while (list->head) {
     List::Node* best = list->head;
@@ -376,7 +361,7 @@ DLinkedList<PixelCoordinate>* Geometry::orderCoordinates(DLinkedList<PixelCoordi
     }
     current = *best->element;
     append(out, current);
-    removeNode(list, best);
+    list->remove(best);
   }
   return out;
 }
