@@ -6,6 +6,7 @@
 
 #include "../geodesy/CommonModel.h"
 #include "../internal/Constants.h"
+#include "../internal/Vectors.h"
 #include "TAV.h"
 
 namespace {
@@ -18,13 +19,7 @@ int field(const std::string& text, size_t position, size_t width) {
   return std::atoi(text.substr(position, width).c_str());  // out_of_range past the end
 }
 
-RowVector rowOf(double x, double y, double z) {
-  RowVector v(3);
-  v(1) = x;
-  v(2) = y;
-  v(3) = z;
-  return v;
-}
+using zel::internal::rowVector3;
 
 // Height of the closest approach of two lines above `reference` (ECEF
 // metres) along the unit vector `up`; `midpoint` receives the approach.
@@ -70,8 +65,8 @@ zel::ECEFRay TAV::getImagingLocus(zel::PixelCoordinate& target, zel::DecimalCoor
                                   double tolerance, double& convergence) {
   zel::ECEFRay ray;
   const I2GResult start = I2G(zel::PixelCoordinate(0, 0));
-  RowVector estimate = rowOf(start.ecefX, start.ecefY, start.ecefZ);
-  RowVector intersection = rowOf(0, 0, 0);
+  RowVector estimate = rowVector3(start.ecefX, start.ecefY, start.ecefZ);
+  RowVector intersection = rowVector3(0, 0, 0);
   double previousStep = 1000000000.0;
   double step = 0;
   for (int iteration = 0; iteration < LOCUS_ITERATIONS; ++iteration) {
