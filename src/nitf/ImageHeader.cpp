@@ -598,85 +598,120 @@ void ImageHeader::deleteExtensions() {
 
 // ---- Corner coordinates ----
 
+namespace {
+
+// The four corner groups of IGEOLO, in image order (first row first column,
+// first row last column, last row last column, last row first column): a
+// latitude and a longitude each.
+using CornerTargets = double* [4][2];
+
+// The text of corner group `c`, and its latitude and longitude parts.
+std::string cornerGroup(const std::string& text, int c) {
+  return text.substr(GROUP_LENGTH * c, GROUP_LENGTH);
+}
+std::string latitudePart(const std::string& text, int c) {
+  return text.substr(GROUP_LENGTH * c, LATITUDE_LENGTH);
+}
+std::string longitudePart(const std::string& text, int c) {
+  return text.substr(GROUP_LENGTH * c + LATITUDE_LENGTH, LONGITUDE_LENGTH);
+}
+
+// "ddmmssH" (latitude, 2 degree digits) or "dddmmssH" (longitude, 3) to
+// degrees, negative when the hemisphere letter H is `negative`; DMS_ERROR for
+// a text too short.
+double dmsToDegrees(const std::string& text, size_t degreeDigits, char negative) {
+  if (text.size() <= degreeDigits + 4) return DMS_ERROR;
+  const double degrees = ImageHeader::string_to_int(text.substr(0, degreeDigits));
+  const double minutes = ImageHeader::string_to_int(text.substr(degreeDigits, 2));
+  const double seconds = ImageHeader::string_to_int(text.substr(degreeDigits + 2, 2));
+  const double value = (seconds / 60.0 + minutes) / 60.0 + degrees;
+  return text[degreeDigits + 4] == negative ? -value : value;
+}
+
+// Decimal degrees, "+dd.ddd+ddd.ddd" per corner.
+void readDecimalCorners(const std::string& text, CornerTargets& corners) {
+  for (int c = 0; c < 4; ++c) {
+    *corners[c][0] = ImageHeader::string_to_double(latitudePart(text, c));
+    *corners[c][1] = ImageHeader::string_to_double(longitudePart(text, c));
+  }
+}
+
+// Degrees, minutes and seconds, "ddmmssXdddmmssY" per corner. False when a
+// group is too short.
+bool readDMSCorners(const std::string& text, CornerTargets& corners) {
+  bool valid = true;
+  for (int c = 0; c < 4; ++c) {
+    *corners[c][0] = dmsToDegrees(latitudePart(text, c), 2, 'S');
+    *corners[c][1] = dmsToDegrees(longitudePart(text, c), 3, 'W');
+    if (*corners[c][0] == DMS_ERROR || *corners[c][1] == DMS_ERROR) valid = false;
+  }
+  return valid;
+}
+
+// MGRS on WGS 84 per corner. False when a group does not decode (its corner
+// is then NaN).
+bool readMGRSCorners(const std::string& text, CornerTargets& corners) {
+  bool valid = true;
+  for (int c = 0; c < 4; ++c) {
+    zel::MGRSCoordinate mgrs;
+    zel::MGRS::parseMGRSString(cornerGroup(text, c), &mgrs);
+    zel::DecimalCoordinate dec;
+    if (zel::MGRS::toDecimal(&mgrs, zel::UTM::WGS84, &dec) == 0) {
+      *corners[c][0] = dec.getLat();
+      *corners[c][1] = dec.getLon();
+    } else {
+      *corners[c][0] = *corners[c][1] = NaN;
+      valid = false;
+    }
+  }
+  return valid;
+}
+
+// UTM on WGS 84 per corner, in the northern or southern hemisphere.
+void readUTMCorners(const std::string& text, bool southern, CornerTargets& corners) {
+  for (int c = 0; c < 4; ++c) {
+    zel::UTMCoordinate utm;
+    utm.southern = southern;
+    utm.letter = 'Z';
+    zel::UTM::parseUTMString(cornerGroup(text, c), &utm);
+    zel::DecimalCoordinate dec;
+    zel::UTM::toDecimal(&utm, zel::UTM::WGS84, &dec);
+    *corners[c][0] = dec.getLat();
+    *corners[c][1] = dec.getLon();
+  }
+}
+
+}  // namespace
+
 bool ImageHeader::parseIGEOLO(std::string text) {
   if (text.size() < IGEOLO_LENGTH) return false;
-  double* corners[4][2] = {
+  CornerTargets corners = {
       {&frfcLat, &frfcLon}, {&frlcLat, &frlcLon}, {&lrlcLat, &lrlcLon}, {&lrfcLat, &lrfcLon}};
 
+  // The form is told by the text itself for decimal and DMS degrees, by
+  // ICORDS for the grid forms.
   if (text[0] == '+' || text[0] == '-') {
-    for (int c = 0; c < 4; ++c) {
-      const size_t at = GROUP_LENGTH * c;
-      *corners[c][0] = string_to_double(text.substr(at, LATITUDE_LENGTH));
-      *corners[c][1] = string_to_double(text.substr(at + LATITUDE_LENGTH, LONGITUDE_LENGTH));
-    }
+    readDecimalCorners(text, corners);
     minLat = std::min({frfcLat, frlcLat, lrlcLat, lrfcLat});
     maxLat = std::max({frfcLat, frlcLat, lrlcLat, lrfcLat});
     minLon = std::min({frfcLon, frlcLon, lrlcLon, lrfcLon});
     maxLon = std::max({frfcLon, frlcLon, lrlcLon, lrfcLon});
     return true;
   }
-
-  if (text[6] == 'N' || text[6] == 'S') {
-    bool valid = true;
-    for (int c = 0; c < 4; ++c) {
-      const size_t at = GROUP_LENGTH * c;
-      *corners[c][0] = latDMSToDegrees(text.substr(at, LATITUDE_LENGTH));
-      *corners[c][1] = lonDMSToDegrees(text.substr(at + LATITUDE_LENGTH, LONGITUDE_LENGTH));
-      if (*corners[c][0] == DMS_ERROR || *corners[c][1] == DMS_ERROR) valid = false;
-    }
-    return valid;
-  }
+  if (text[6] == 'N' || text[6] == 'S') return readDMSCorners(text, corners);
 
   const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(icords)));
-  if (kind == 'U') {
-    bool valid = true;
-    for (int c = 0; c < 4; ++c) {
-      zel::MGRSCoordinate mgrs;
-      zel::MGRS::parseMGRSString(text.substr(GROUP_LENGTH * c, GROUP_LENGTH), &mgrs);
-      zel::DecimalCoordinate dec;
-      if (zel::MGRS::toDecimal(&mgrs, zel::UTM::WGS84, &dec) == 0) {
-        *corners[c][0] = dec.getLat();
-        *corners[c][1] = dec.getLon();
-      } else {
-        *corners[c][0] = *corners[c][1] = NaN;
-        valid = false;
-      }
-    }
-    return valid;
-  }
+  if (kind == 'U') return readMGRSCorners(text, corners);
   if (kind == 'N' || kind == 'S') {
-    for (int c = 0; c < 4; ++c) {
-      zel::UTMCoordinate utm;
-      utm.southern = kind == 'S';
-      utm.letter = 'Z';
-      zel::UTM::parseUTMString(text.substr(GROUP_LENGTH * c, GROUP_LENGTH), &utm);
-      zel::DecimalCoordinate dec;
-      zel::UTM::toDecimal(&utm, zel::UTM::WGS84, &dec);
-      *corners[c][0] = dec.getLat();
-      *corners[c][1] = dec.getLon();
-    }
+    readUTMCorners(text, kind == 'S', corners);
     return true;
   }
   return false;
 }
 
-double ImageHeader::latDMSToDegrees(std::string text) {
-  if (text.size() <= 6) return DMS_ERROR;
-  const double degrees = string_to_int(text.substr(0, 2));
-  const double minutes = string_to_int(text.substr(2, 2));
-  const double seconds = string_to_int(text.substr(4, 2));
-  const double value = (seconds / 60.0 + minutes) / 60.0 + degrees;
-  return text[6] == 'S' ? -value : value;
-}
+double ImageHeader::latDMSToDegrees(std::string text) { return dmsToDegrees(text, 2, 'S'); }
 
-double ImageHeader::lonDMSToDegrees(std::string text) {
-  if (text.size() <= 7) return DMS_ERROR;
-  const double degrees = string_to_int(text.substr(0, 3));
-  const double minutes = string_to_int(text.substr(3, 2));
-  const double seconds = string_to_int(text.substr(5, 2));
-  const double value = (seconds / 60.0 + minutes) / 60.0 + degrees;
-  return text[7] == 'W' ? -value : value;
-}
+double ImageHeader::lonDMSToDegrees(std::string text) { return dmsToDegrees(text, 3, 'W'); }
 
 std::string ImageHeader::getCorners() { return igeolo; }
 
