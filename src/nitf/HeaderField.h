@@ -2,6 +2,7 @@
 #include <iostream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "../codec/FieldCodec.h"
 #include "../io/BoundedRead.h"
@@ -75,6 +76,92 @@ struct HeaderField {
     return std::string();
   }
 };
+
+// The NITF versions that have a field.
+enum class FieldVersion { BOTH, V21, V20 };
+
+// True when a field of `version` is present in a header of NITF 2.1
+// (`version21`) or 2.0.
+inline bool presentInVersion(FieldVersion version, bool version21) {
+  return version == FieldVersion::BOTH || (version == FieldVersion::V21) == version21;
+}
+
+// One row of a header's field table, the one row type of the file header,
+// the image subheader and the data extension subheader: the field, its
+// widths in NITF 2.1 (MIL-STD-2500C) and 2.0 (MIL-STD-2500A), the versions
+// that have it, when it is present beyond that or how it is read (`Rule`,
+// each header's own), and the plain field (label and member).
+template <class Header, class Rule>
+struct HeaderRow {
+  typename Header::Field id;
+  int width;
+  int width20;
+  FieldVersion version;
+  Rule rule;
+  HeaderField<Header> field;
+};
+
+// The security fields that the file header and every segment subheader
+// share (FSCLAS .. FSDEVT, ISCLAS .. ISDEVT, DESCLAS .. DESDEVT), in file
+// order, and their widths: the one statement of the security block.
+enum SecurityField {
+  SECURITY_CLAS,
+  SECURITY_CLSY,
+  SECURITY_CODE,
+  SECURITY_CTLH,
+  SECURITY_REL,
+  SECURITY_DCTP,
+  SECURITY_DCDT,
+  SECURITY_DCXM,
+  SECURITY_DG,
+  SECURITY_DGDT,
+  SECURITY_CLTX,
+  SECURITY_CATP,
+  SECURITY_CAUT,
+  SECURITY_CRSN,
+  SECURITY_SRDT,
+  SECURITY_CTLN,
+  SECURITY_DWNG,  // 2.0 only
+  SECURITY_DEVT,  // 2.0 only, when DWNG is "999998"
+  SECURITY_FIELD_COUNT
+};
+
+struct SecurityFieldWidths {
+  int width;
+  int width20;
+  FieldVersion version;
+};
+
+constexpr SecurityFieldWidths SECURITY_FIELD_WIDTHS[SECURITY_FIELD_COUNT] = {
+    {1, 1, FieldVersion::BOTH},   {2, 2, FieldVersion::V21},    {11, 40, FieldVersion::BOTH},
+    {2, 40, FieldVersion::BOTH},  {20, 40, FieldVersion::BOTH}, {2, 2, FieldVersion::V21},
+    {8, 8, FieldVersion::V21},    {4, 4, FieldVersion::V21},    {1, 1, FieldVersion::V21},
+    {8, 8, FieldVersion::V21},    {43, 43, FieldVersion::V21},  {1, 1, FieldVersion::V21},
+    {40, 20, FieldVersion::BOTH}, {1, 1, FieldVersion::V21},    {8, 8, FieldVersion::V21},
+    {15, 20, FieldVersion::BOTH}, {6, 6, FieldVersion::V20},    {40, 40, FieldVersion::V20},
+};
+
+// The table row of security field `which` of a header.
+template <class Header, class Rule>
+HeaderRow<Header, Rule> securityRow(SecurityField which, typename Header::Field id, Rule rule,
+                                    HeaderField<Header> field) {
+  const SecurityFieldWidths& w = SECURITY_FIELD_WIDTHS[which];
+  return {id, w.width, w.width20, w.version, rule, field};
+}
+
+// The bytes of a NITF 2.1 header from field `first` through field `last`
+// (both included) as its table states them: fields that 2.1 does not have
+// are not counted, nor are fields of variable width (width 0 in the table).
+template <class Row>
+int span21(const std::vector<Row>& rows, decltype(Row::id) first, decltype(Row::id) last) {
+  int bytes = 0;
+  for (const Row& row : rows) {
+    if (row.id >= first && row.id <= last && presentInVersion(row.version, true)) {
+      bytes += row.width;
+    }
+  }
+  return bytes;
+}
 
 // One listing line, `label: "value"`, flushed.
 inline void printHeaderLine(const std::string& label, const std::string& value) {

@@ -15,6 +15,7 @@
 #include "../tre/ExtensionFactory.h"
 #include "../tre/NitfASDE.h"
 #include "HeaderField.h"
+#include "HeaderSpans.h"
 #include "NITF.h"
 
 namespace {
@@ -34,16 +35,11 @@ enum Role {
   HANDLED,      // read and written with the row it belongs to
 };
 
-enum Version { BOTH, V21, V20 };
+constexpr FieldVersion BOTH = FieldVersion::BOTH;
+constexpr FieldVersion V21 = FieldVersion::V21;
+constexpr FieldVersion V20 = FieldVersion::V20;
 
-struct Row {
-  H::Field id;
-  int width;    // NITF 2.1
-  int width20;  // NITF 2.0 (MIL-STD-2500A)
-  Version version;
-  Role role;
-  Plain field;
-};
+using Row = HeaderRow<H, Role>;
 
 // A row present in both versions with the same width.
 Row both(H::Field id, int width, Role role, Plain field) {
@@ -66,24 +62,24 @@ const std::vector<Row>& table() {
       both(H::IDATIM, 14, PLAIN, str("idatim", &H::idatim)),
       both(H::TGTID, 17, PLAIN, str("tgtid", &H::tgtid)),
       both(H::IID2, 80, PLAIN, str("iid2", &H::iid2)),
-      both(H::ISCLAS, 1, PLAIN, chr("isclas", &H::isclas)),
-      {H::ISCLSY, 2, 2, V21, PLAIN, str("isclsy", &H::isclsy)},
-      {H::ISCODE, 11, 40, BOTH, PLAIN, str("iscode", &H::iscode)},
-      {H::ISCTLH, 2, 40, BOTH, PLAIN, str("isctlh", &H::isctlh)},
-      {H::ISREL, 20, 40, BOTH, PLAIN, str("isrel", &H::isrel)},
-      {H::ISDCTP, 2, 2, V21, PLAIN, str("isdctp", &H::isdctp)},
-      {H::ISDCDT, 8, 8, V21, PLAIN, str("isdcdt", &H::isdcdt)},
-      {H::ISDCXM, 4, 4, V21, PLAIN, str("isdcxm", &H::isdcxm)},
-      {H::ISDG, 1, 1, V21, PLAIN, chr("isdg", &H::isdg)},
-      {H::ISDGDT, 8, 8, V21, PLAIN, str("isdgdt", &H::isdgdt)},
-      {H::ISCLTX, 43, 43, V21, PLAIN, str("iscltx", &H::iscltx)},
-      {H::ISCATP, 1, 1, V21, PLAIN, chr("iscatp", &H::iscatp)},
-      {H::ISCAUT, 40, 20, BOTH, PLAIN, str("iscaut", &H::iscaut)},
-      {H::ISCRSN, 1, 1, V21, PLAIN, str("iscrsn", &H::iscrsn)},
-      {H::ISSRDT, 8, 8, V21, PLAIN, str("issrdt", &H::issrdt)},
-      {H::ISCTLN, 15, 20, BOTH, PLAIN, str("isctln", &H::isctln)},
-      {H::ISDWNG, 6, 6, V20, PLAIN, str("isdwng", &H::isdwng)},
-      {H::ISDEVT, 40, 40, V20, DEVT_ROW, str("isdevt", &H::isdevt)},
+      securityRow(SECURITY_CLAS, H::ISCLAS, PLAIN, chr("isclas", &H::isclas)),
+      securityRow(SECURITY_CLSY, H::ISCLSY, PLAIN, str("isclsy", &H::isclsy)),
+      securityRow(SECURITY_CODE, H::ISCODE, PLAIN, str("iscode", &H::iscode)),
+      securityRow(SECURITY_CTLH, H::ISCTLH, PLAIN, str("isctlh", &H::isctlh)),
+      securityRow(SECURITY_REL, H::ISREL, PLAIN, str("isrel", &H::isrel)),
+      securityRow(SECURITY_DCTP, H::ISDCTP, PLAIN, str("isdctp", &H::isdctp)),
+      securityRow(SECURITY_DCDT, H::ISDCDT, PLAIN, str("isdcdt", &H::isdcdt)),
+      securityRow(SECURITY_DCXM, H::ISDCXM, PLAIN, str("isdcxm", &H::isdcxm)),
+      securityRow(SECURITY_DG, H::ISDG, PLAIN, chr("isdg", &H::isdg)),
+      securityRow(SECURITY_DGDT, H::ISDGDT, PLAIN, str("isdgdt", &H::isdgdt)),
+      securityRow(SECURITY_CLTX, H::ISCLTX, PLAIN, str("iscltx", &H::iscltx)),
+      securityRow(SECURITY_CATP, H::ISCATP, PLAIN, chr("iscatp", &H::iscatp)),
+      securityRow(SECURITY_CAUT, H::ISCAUT, PLAIN, str("iscaut", &H::iscaut)),
+      securityRow(SECURITY_CRSN, H::ISCRSN, PLAIN, str("iscrsn", &H::iscrsn)),
+      securityRow(SECURITY_SRDT, H::ISSRDT, PLAIN, str("issrdt", &H::issrdt)),
+      securityRow(SECURITY_CTLN, H::ISCTLN, PLAIN, str("isctln", &H::isctln)),
+      securityRow(SECURITY_DWNG, H::ISDWNG, PLAIN, str("isdwng", &H::isdwng)),
+      securityRow(SECURITY_DEVT, H::ISDEVT, DEVT_ROW, str("isdevt", &H::isdevt)),
       both(H::ENCRYP, 1, PLAIN, flag("encryp", &H::encryp)),
       both(H::ISORCE, 42, PLAIN, str("isorce", &H::isorce)),
       both(H::NROWS, 8, PLAIN, num("nrows", &H::nrows)),
@@ -129,8 +125,6 @@ const std::vector<Row>& table() {
   return rows;
 }
 
-const int CETAG_WIDTH = 6;
-const int CEL_WIDTH = 5;
 // Error value of the degrees-minutes-seconds readers.
 const double DMS_ERROR = -1000.0;
 // Where each corner's group starts in IGEOLO, and the widths of its parts.
@@ -142,12 +136,12 @@ const size_t LONGITUDE_LENGTH = 8;
 const char* const DEVT_FOLLOWS = "999998";
 
 bool inVersion(const Row& row, const ImageHeader& h) {
-  return row.version == BOTH || (row.version == V21) == (h.version != 0);
+  return presentInVersion(row.version, h.version != 0);
 }
 
 bool present(const Row& row, const ImageHeader& h) {
   if (!inVersion(row, h)) return false;
-  switch (row.role) {
+  switch (row.rule) {
     case IGEOLO_ROW: return h.icords != ' ' && !(h.version == 0 && h.icords == 'N');
     case DEVT_ROW: return h.isdwng == DEVT_FOLLOWS;
     case COMRAT_ROW: return h.ic != "NC" && h.ic != "NM";
@@ -297,8 +291,8 @@ void ImageHeader::switchTo20() {
 void ImageHeader::initializeLengths() {
   for (const Row& row : table())
     fieldLengths[row.id] = row.version == V20 ? row.width20 : row.width;
-  fieldLengths[CETAG] = CETAG_WIDTH;
-  fieldLengths[CEL] = CEL_WIDTH;
+  fieldLengths[CETAG] = RECORD_TAG_WIDTH;
+  fieldLengths[CEL] = RECORD_LENGTH_WIDTH;
 }
 
 void ImageHeader::resetCorners() {
@@ -348,7 +342,7 @@ void ImageHeader::readFields() {
   const std::vector<Row>& rows = table();
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
-    switch (row.role) {
+    switch (row.rule) {
       case PLAIN:
       case COMRAT_ROW:
       case DEVT_ROW:
@@ -450,19 +444,19 @@ void ImageHeader::writeFields(std::ostream* out) {
   const std::vector<Row>& rows = table();
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
-    if (row.role == HANDLED || !present(row, *this)) {
-      if (row.role == BAND_COUNT) writeBands(out);
+    if (row.rule == HANDLED || !present(row, *this)) {
+      if (row.rule == BAND_COUNT) writeBands(out);
       continue;
     }
     row.field.write(out, fieldLengths[row.id], *this);
-    if (row.role == COMMENTS) {
+    if (row.rule == COMMENTS) {
       for (int c = 0; c < nicom; ++c) {
         NITF::writeStringTag(out, fieldLengths[ICOM],
                              c < static_cast<int>(icom.size()) ? icom[c] : "");
       }
-    } else if (row.role == BAND_COUNT) {
+    } else if (row.rule == BAND_COUNT) {
       writeBands(out);
-    } else if (row.role == DATA_LENGTH && this->*row.field.integer > 0) {
+    } else if (row.rule == DATA_LENGTH && this->*row.field.integer > 0) {
       rows[i + 1].field.write(out, fieldLengths[rows[i + 1].id], *this);
       rows[i + 2].field.write(out, fieldLengths[rows[i + 2].id], *this);
     }
@@ -503,7 +497,7 @@ void ImageHeader::printTags() {
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
     if (!inVersion(row, *this)) continue;
-    switch (row.role) {
+    switch (row.rule) {
       case PLAIN:
       case IGEOLO_ROW:
       case COMRAT_ROW:
@@ -797,4 +791,8 @@ std::string ImageHeader::formatGeographicLon(double longitude) {
   char text[64];
   std::snprintf(text, sizeof text, "%03d%02d%02d%c", d, m, s, negative ? 'W' : 'E');
   return text;
+}
+
+int imageHeaderSpan(ImageHeader::Field first, ImageHeader::Field last) {
+  return span21(table(), first, last);
 }

@@ -7,3 +7,7 @@
 // place that maps a tag to its class (image subheaders and the product
 // scanner both build their records here).
 Extension* makeExtension(const TRE& record);
+
+// The widths of the two fields before a record's data: CETAG and CEL.
+constexpr int RECORD_TAG_WIDTH = 6;
+constexpr int RECORD_LENGTH_WIDTH = 5;
