@@ -110,32 +110,9 @@ DESHeader::DESHeader() {
   desdevt.assign(40, ' ');
 }
 
-DESHeader::DESHeader(const DESHeader& other)
-    : de(other.de),
-      desid(other.desid),
-      desver(other.desver),
-      declas(other.declas),
-      desclsy(other.desclsy),
-      descode(other.descode),
-      desctlh(other.desctlh),
-      desrel(other.desrel),
-      desdctp(other.desdctp),
-      desdcdt(other.desdcdt),
-      desdcxm(other.desdcxm),
-      desdg(other.desdg),
-      desdgdt(other.desdgdt),
-      descltx(other.descltx),
-      descatp(other.descatp),
-      descaut(other.descaut),
-      descrsn(other.descrsn),
-      dessrdt(other.dessrdt),
-      desctln(other.desctln),
-      desdwng(other.desdwng),
-      desdevt(other.desdevt),
-      desoflw(other.desoflw),
-      desitem(other.desitem),
-      desshl(other.desshl),
-      desshf(other.desshf) {
+DESHeader::DESHeader(const DESHeader& other) {
+  // The plain fields through the table; the data (owned) is a deep copy below.
+  copyTableFields(table(), other, *this);
   version = other.version;
   initializeLengths();
   if (version == 0) switchTo20();

@@ -63,6 +63,28 @@ struct HeaderField {
     }
   }
 
+  // Copies the field's value from `from` to `to` (nothing for a row
+  // without a member).
+  void copy(const Header& from, Header& to) const {
+    switch (kind) {
+      case STRING:
+        if (text) to.*text = from.*text;
+        break;
+      case CHAR:
+        if (character) to.*character = from.*character;
+        break;
+      case INT:
+        if (integer) to.*integer = from.*integer;
+        break;
+      case LONG_LONG:
+        if (number) to.*number = from.*number;
+        break;
+      case BOOL:
+        if (flag) to.*flag = from.*flag;
+        break;
+    }
+  }
+
   // The value as the listing shows it: strings up to their first NUL,
   // numbers in decimal, chars as themselves, flags as 0 or 1.
   std::string printed(const Header& header) const {
@@ -161,6 +183,14 @@ int span21(const std::vector<Row>& rows, decltype(Row::id) first, decltype(Row::
     }
   }
   return bytes;
+}
+
+// Copies every field of the table that has a member from `from` to `to`:
+// the copy constructors walk the table, so a field added to the table is
+// copied without a second list to keep.
+template <class Row, class Header>
+void copyTableFields(const std::vector<Row>& rows, const Header& from, Header& to) {
+  for (const Row& row : rows) row.field.copy(from, to);
 }
 
 // One listing line, `label: "value"`, flushed.
