@@ -343,9 +343,9 @@ TEST(Geometry, ValuesEqualAfterRoundingAreEqual) {
     bool equal;
   };
   const Case cases[] = {
-      {-0.0, 0.0, 8, true},     {0.0, -0.0, 8, true},  {-1e-12, 1e-12, 8, true},
-      {-4e-9, 0.0, 8, true},    {-6e-9, 0.0, 8, false}, {1.5, 1.5, 0, true},
-      {-0.4, 0.4, 0, true},     {0.1, -0.1, 1, false}, {12.345678901, 12.345678899, 8, true},
+      {-0.0, 0.0, 8, true},  {0.0, -0.0, 8, true},   {-1e-12, 1e-12, 8, true},
+      {-4e-9, 0.0, 8, true}, {-6e-9, 0.0, 8, false}, {1.5, 1.5, 0, true},
+      {-0.4, 0.4, 0, true},  {0.1, -0.1, 1, false},  {12.345678901, 12.345678899, 8, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decimalIsEquals(c.a, c.b, c.precision), c.equal)
