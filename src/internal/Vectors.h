@@ -4,22 +4,23 @@
 namespace zel {
 namespace internal {
 
-// A 3-element row vector (x, y, z).
-inline NEWMAT::RowVector rowVector3(double x, double y, double z) {
-  NEWMAT::RowVector v(3);
+// A 3-element vector (x, y, z) of the matrix library: RowVector or
+// ColumnVector.
+template <class Vector>
+Vector vector3(double x, double y, double z) {
+  Vector v(3);
   v(1) = x;
   v(2) = y;
   v(3) = z;
   return v;
 }
 
-// A 3-element column vector (x, y, z).
+inline NEWMAT::RowVector rowVector3(double x, double y, double z) {
+  return vector3<NEWMAT::RowVector>(x, y, z);
+}
+
 inline NEWMAT::ColumnVector columnVector3(double x, double y, double z) {
-  NEWMAT::ColumnVector v(3);
-  v(1) = x;
-  v(2) = y;
-  v(3) = z;
-  return v;
+  return vector3<NEWMAT::ColumnVector>(x, y, z);
 }
 
 }  // namespace internal

@@ -722,22 +722,29 @@ void ImageHeader::angToDMS(double angle, int& degrees, int& minutes, int& second
   seconds = static_cast<int>(60.0 * (f - minutes) + 0.5);
 }
 
-std::string ImageHeader::formatGeographicLat(double latitude) {
+namespace {
+
+// "ddmmssH" (2 degree digits) or "dddmmssH" (3) of `angle`, H the hemisphere
+// letter `positive` or `negative`.
+std::string formatDMS(ImageHeader& header, double angle, int degreeDigits, char positive,
+                      char negative) {
   int d = 0, m = 0, s = 0;
-  bool negative = false;
-  angToDMS(latitude, d, m, s, negative);
+  bool below = false;
+  header.angToDMS(angle, d, m, s, below);
   char text[64];
-  std::snprintf(text, sizeof text, "%02d%02d%02d%c", d, m, s, negative ? 'S' : 'N');
+  std::snprintf(text, sizeof text, "%0*d%02d%02d%c", degreeDigits, d, m, s,
+                below ? negative : positive);
   return text;
 }
 
+}  // namespace
+
+std::string ImageHeader::formatGeographicLat(double latitude) {
+  return formatDMS(*this, latitude, 2, 'N', 'S');
+}
+
 std::string ImageHeader::formatGeographicLon(double longitude) {
-  int d = 0, m = 0, s = 0;
-  bool negative = false;
-  angToDMS(longitude, d, m, s, negative);
-  char text[64];
-  std::snprintf(text, sizeof text, "%03d%02d%02d%c", d, m, s, negative ? 'W' : 'E');
-  return text;
+  return formatDMS(*this, longitude, 3, 'E', 'W');
 }
 
 int imageHeaderSpan(ImageHeader::Field first, ImageHeader::Field last) {
