@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../geodesy/CommonModel.h"
 #include "../geodesy/ECEFRay.h"
 #include "../geodesy/Newmat.h"
 #include "../geometry/DecimalCoordinate.h"
@@ -42,16 +43,16 @@ class TAV {
   static constexpr double DESIRED_PRECISION = 0.001;           // metres
   static constexpr double LE90_TO_SIGMA = 0.6079396923825157;  // 1/1.6449
   static constexpr double SIGMA_TO_LE90 = 1.6449;
-  // WGS 84 and the international foot (the same values as CommonModel's).
-  static constexpr double SEMI_MAJOR_AXIS = 6378137.0;  // metres
-  static constexpr double flattening = 1.0 / 298.257223563;
+  // WGS 84 and the international foot: CommonModel's values.
+  static constexpr double SEMI_MAJOR_AXIS = CommonModel::semiMajorAxis;  // metres
+  static constexpr double flattening = CommonModel::flattening;
   static const double SEMI_MINOR_AXIS;  // a (1 - f), metres
-  static constexpr double e2 = 2.0 * flattening - flattening * flattening;
-  static constexpr double M_PER_FT = 0.3048;
-  static constexpr double FT_PER_M = 1.0 / M_PER_FT;
-  static constexpr double M2FT = FT_PER_M;
-  static constexpr double aFt = SEMI_MAJOR_AXIS / M_PER_FT;  // semi-major axis, feet
-  static const double bFt;                                   // semi-minor axis, feet
+  static constexpr double e2 = CommonModel::e2;
+  static constexpr double M_PER_FT = CommonModel::M_PER_FT;
+  static constexpr double FT_PER_M = CommonModel::M2FT;
+  static constexpr double M2FT = CommonModel::M2FT;
+  static constexpr double aFt = CommonModel::aFt;  // semi-major axis, feet
+  static const double bFt;                         // semi-minor axis, feet
   static constexpr double LARGE = 999.9;
   static constexpr double DZA_MAX = 1e-06;
   static constexpr double DLAT_MAX = 1e-14;
