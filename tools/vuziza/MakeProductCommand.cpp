@@ -151,6 +151,8 @@ int makeProductCommand(const std::vector<std::string>& words) {
                          {{"form", 1}, {"lat", 1}, {"lon", 1}, {"size", 1}, {"truth", 1}});
     if (args.positional().size() != 1) throw UsageError("expected OUT.ntf (see --help)");
     const productkit::Product product = productkit::makeProduct(optionsFrom(args));
+    // A product whose RPC does not reproduce its camera is refused.
+    productkit::requireFit(product.rpc);
     writeNitf(product, args.positional()[0]);
     if (args.has("truth")) writeTruth(product, args.values("truth")[0]);
 
