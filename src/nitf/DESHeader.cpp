@@ -94,20 +94,9 @@ long long advance(long long base, long long step) {
 
 DESHeader::DESHeader() {
   initializeLengths();
-  desclsy.assign(2, ' ');
-  descode.assign(11, ' ');
-  desctlh.assign(2, ' ');
-  desrel.assign(20, ' ');
-  desdctp.assign(2, ' ');
-  desdcdt.assign(8, ' ');
-  desdcxm.assign(4, ' ');
-  desdgdt.assign(8, ' ');
-  descltx.assign(43, ' ');
-  descaut.assign(40, ' ');
-  dessrdt.assign(8, ' ');
-  desctln.assign(15, ' ');
-  desdwng.assign(6, ' ');
-  desdevt.assign(40, ' ');
+  // DESID stays empty until given; DESOFLW belongs to overflow segments only.
+  fillBlankTexts(table(), *this,
+                 [](const Row& row) { return row.id == DESID || row.id == DESOFLW; });
 }
 
 DESHeader::DESHeader(const DESHeader& other) {

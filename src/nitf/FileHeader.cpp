@@ -133,23 +133,7 @@ bool present(const Row& row, int version) { return presentInVersion(row.version,
 
 FileHeader::FileHeader() : fdt(NITF::getTimeString()) {
   initializeLengths();
-  ftitle.assign(80, ' ');
-  fsclsy.assign(2, ' ');
-  fscode.assign(11, ' ');
-  fsctlh.assign(2, ' ');
-  fsrel.assign(20, ' ');
-  fsdctp.assign(2, ' ');
-  fsdcdt.assign(8, ' ');
-  fsdcxm.assign(4, ' ');
-  fsdgdt.assign(8, ' ');
-  fscltx.assign(43, ' ');
-  fscaut.assign(40, ' ');
-  fssrdt.assign(8, ' ');
-  fsctln.assign(15, ' ');
-  fsdwng.assign(6, ' ');
-  fsdevt.assign(40, ' ');
-  oname.assign(24, ' ');
-  ophone.assign(18, ' ');
+  fillBlankTexts(table(), *this, [](const Row&) { return false; });
 }
 
 namespace {

@@ -193,6 +193,22 @@ void copyTableFields(const std::vector<Row>& rows, const Header& from, Header& t
   for (const Row& row : rows) row.field.copy(from, to);
 }
 
+// The default fill of a new header: every text field of fixed width that is
+// still empty becomes blanks of its NITF 2.1 width, except the rows for which
+// `keep(row)` is true. The widths come from the table, never repeated.
+template <class Row, class Header, class Keep>
+void fillBlankTexts(const std::vector<Row>& rows, Header& header, Keep keep) {
+  for (const Row& row : rows) {
+    const auto& field = row.field;
+    if (field.kind != HeaderField<Header>::STRING || field.text == nullptr || row.width <= 0 ||
+        keep(row)) {
+      continue;
+    }
+    std::string& text = header.*field.text;
+    if (text.empty()) text.assign(static_cast<std::size_t>(row.width), ' ');
+  }
+}
+
 // One listing line, `label: "value"`, flushed.
 inline void printHeaderLine(const std::string& label, const std::string& value) {
   std::cout << label << ": \"" << value << "\"" << std::endl;

@@ -157,27 +157,7 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 ImageHeader::ImageHeader() {
   initializeLengths();
   resetCorners();
-  iid1.assign(10, ' ');
-  tgtid.assign(17, ' ');
-  iid2.assign(80, ' ');
-  isclsy.assign(2, ' ');
-  iscode.assign(11, ' ');
-  isctlh.assign(2, ' ');
-  isrel.assign(20, ' ');
-  isdctp.assign(2, ' ');
-  isdcdt.assign(8, ' ');
-  isdcxm.assign(4, ' ');
-  isdgdt.assign(8, ' ');
-  iscltx.assign(43, ' ');
-  iscaut.assign(40, ' ');
-  iscrsn.assign(1, ' ');
-  issrdt.assign(8, ' ');
-  isctln.assign(15, ' ');
-  isdwng.assign(6, ' ');
-  isdevt.assign(40, ' ');
-  isorce.assign(42, ' ');
-  igeolo.assign(60, ' ');
-  comrat.assign(4, ' ');
+  fillBlankTexts(table(), *this, [](const Row&) { return false; });
 }
 
 ImageHeader::ImageHeader(const ImageHeader& other)
