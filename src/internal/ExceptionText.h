@@ -7,14 +7,12 @@
 namespace zel {
 namespace internal {
 
-// The message of the most recent BaseException (thrown by the library as a
-// pointer, or by the matrix library by value): the text of
-// BaseException::what() without the matrix library's preamble line and
-// "Runtime error:- " prefix, its lines joined by blanks up to the first
-// blank line after the message. Empty when there is no text.
-inline std::string baseExceptionMessage() {
-  const char* raw = RBD_COMMON::BaseException::what();
-  std::istringstream lines(raw ? raw : "");
+// The message in a BaseException text `raw` (as BaseException::what()
+// gives it): without the matrix library's preamble line and "Runtime
+// error:- " prefix, its lines joined by blanks up to the first blank line
+// after the message. Empty when there is no message.
+inline std::string baseExceptionMessage(const std::string& raw) {
+  std::istringstream lines(raw);
   std::string line, text;
   while (std::getline(lines, line)) {
     if (line.empty() || line == "An exception has been thrown") {
@@ -26,6 +24,13 @@ inline std::string baseExceptionMessage() {
     text += (text.empty() ? "" : " ") + line;
   }
   return text;
+}
+
+// The message of the most recent BaseException (thrown by the library as a
+// pointer, or by the matrix library by value).
+inline std::string baseExceptionMessage() {
+  const char* raw = RBD_COMMON::BaseException::what();
+  return baseExceptionMessage(raw ? raw : "");
 }
 
 }  // namespace internal
