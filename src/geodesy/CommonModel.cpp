@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "../internal/Constants.h"
+#include "../internal/Vectors.h"
+
 namespace {
 
-constexpr double kMetresPerFoot = 0.3048;
+constexpr double kMetresPerFoot = zel::internal::METRES_PER_FOOT;
 
 // Semi-major axis in the unit of the call.
 inline double semiMajorAxisIn(bool metric) {
@@ -41,21 +44,8 @@ double ceFactorForRatio(double ratio) {
   return 0.0;
 }
 
-ColumnVector columnVector3(double a, double b, double c) {
-  ColumnVector v(3);
-  v(1) = a;
-  v(2) = b;
-  v(3) = c;
-  return v;
-}
-
-RowVector rowVector3(double a, double b, double c) {
-  RowVector v(3);
-  v(1) = a;
-  v(2) = b;
-  v(3) = c;
-  return v;
-}
+using zel::internal::columnVector3;
+using zel::internal::rowVector3;
 
 }  // namespace
 

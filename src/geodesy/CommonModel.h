@@ -25,6 +25,11 @@ class CommonModel {
   static constexpr double DEG2RAD = PI / 180.0;  // 0.0174532925
   static constexpr double RAD2DEG = 180.0 / PI;  // 57.29577957855229
 
+  // Length units: the international foot.
+  static constexpr double M_PER_FT = 0.3048;      // metres per foot
+  static constexpr double FT2M = M_PER_FT;        // feet to metres
+  static constexpr double M2FT = 1.0 / M_PER_FT;  // metres to feet
+
   // WGS 84 ellipsoid.
   static constexpr double semiMajorAxis = 6378137.0;                        // a, metres
   static constexpr double flattening = 1.0 / 298.257223563;                 // f
@@ -34,12 +39,7 @@ class CommonModel {
       semiMajorAxis * semiMajorAxis /
           ((semiMajorAxis * (1.0 - flattening)) * (semiMajorAxis * (1.0 - flattening))) -
       1.0;
-  static constexpr double aFt = semiMajorAxis / 0.3048;  // a, international feet
-
-  // Length units.
-  static constexpr double M2FT = 1.0 / 0.3048;  // metres to feet
-  static constexpr double FT2M = 0.3048;        // feet to metres
-  static constexpr double M_PER_FT = 0.3048;    // metres per foot
+  static constexpr double aFt = semiMajorAxis / M_PER_FT;  // a, international feet
 
   // ecefTogeodetic iteration: start value of the previous latitude, latitude
   // tolerance (radians), Z-correction tolerance (in the call's length unit).

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../geodesy/CommonModel.h"
 #include "../geodesy/ECEFRay.h"
 #include "../geodesy/Newmat.h"
 #include "../geometry/DecimalCoordinate.h"
@@ -47,15 +48,16 @@ class TAV {
   static constexpr double DESIRED_PRECISION = 0.001;           // metres
   static constexpr double LE90_TO_SIGMA = 0.6079396923825157;  // 1/1.6449
   static constexpr double SIGMA_TO_LE90 = 1.6449;
-  static constexpr double SEMI_MAJOR_AXIS = 6378137.0;         // WGS 84, metres
-  static constexpr double flattening = 0.0033528106647474805;  // 1/298.257223563
-  static const double SEMI_MINOR_AXIS;                         // a (1 - f), metres
-  static constexpr double e2 = 0.0066943799901413165;
-  static constexpr double FT_PER_M = 3.280839895013123;
-  static constexpr double M2FT = 3.280839895013123;
-  static constexpr double M_PER_FT = 0.3048;
-  static constexpr double aFt = 20925646.325459316;  // semi-major axis, feet
-  static const double bFt;                           // semi-minor axis, feet
+  // WGS 84 and the international foot: CommonModel's values.
+  static constexpr double SEMI_MAJOR_AXIS = CommonModel::semiMajorAxis;  // metres
+  static constexpr double flattening = CommonModel::flattening;
+  static const double SEMI_MINOR_AXIS;  // a (1 - f), metres
+  static constexpr double e2 = CommonModel::e2;
+  static constexpr double M_PER_FT = CommonModel::M_PER_FT;
+  static constexpr double FT_PER_M = CommonModel::M2FT;
+  static constexpr double M2FT = CommonModel::M2FT;
+  static constexpr double aFt = CommonModel::aFt;  // semi-major axis, feet
+  static const double bFt;                         // semi-minor axis, feet
   static constexpr double LARGE = 999.9;
   static constexpr double DZA_MAX = 1e-06;
   static constexpr double DLAT_MAX = 1e-14;
@@ -205,8 +207,9 @@ class TAV {
   // elevation, CE90 and LE90 are NaN and, when `errors` is given, it is
   // resized to the number of points and holds the failure's message at that
   // index ("" for a point that succeeded). Nothing is thrown for a point.
-  std::vector<zel::ErrorCoordinate> imageToGround(const std::vector<zel::PixelCoordinate>& chipPixels,
-                                                  std::vector<std::string>* errors = nullptr);
+  std::vector<zel::ErrorCoordinate> imageToGround(
+      const std::vector<zel::PixelCoordinate>& chipPixels,
+      std::vector<std::string>* errors = nullptr);
   // The same at given heights in metres above the ellipsoid: `heights` holds
   // one height for all points or one per point; a NaN height takes the
   // elevation from the posts for that point. A `heights` of another size
@@ -215,7 +218,8 @@ class TAV {
       const std::vector<zel::PixelCoordinate>& chipPixels, const std::vector<double>& heights,
       std::vector<std::string>* errors = nullptr);
   // Ground points (degrees, metres above the ellipsoid) to chip pixels.
-  std::vector<zel::PixelCoordinate> groundToImage(const std::vector<zel::DecimalCoordinate>& grounds);
+  std::vector<zel::PixelCoordinate> groundToImage(
+      const std::vector<zel::DecimalCoordinate>& grounds);
   // ECEF metres of imageToGround / imageToGroundOverrideHeight(pixel, true, height).
   RowVector toECEF(zel::PixelCoordinate chipPixel);
   RowVector toECEF(zel::PixelCoordinate chipPixel, double height);

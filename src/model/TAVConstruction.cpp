@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "../geodesy/CommonModel.h"
+#include "../internal/Constants.h"
 #include "../io/DataReader.h"
 #include "../tre/ICHIPB.h"
 #include "../tre/RPC00B.h"
@@ -14,7 +15,7 @@ const double TAV::bFt = TAV::SEMI_MINOR_AXIS * TAV::M2FT;
 
 namespace {
 
-constexpr double DEG_TO_RAD = 0.017453292519943295;  // exact pi/180
+constexpr double DEG_TO_RAD = zel::internal::RADIANS_PER_DEGREE;
 constexpr size_t FORM2_DESSHF_LENGTH = 81;
 
 RowVector coefficientRow(const double* values) {

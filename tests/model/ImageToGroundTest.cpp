@@ -7,6 +7,7 @@
 #include <string>
 
 #include "geodesy/CommonModel.h"
+#include "internal/ExceptionText.h"
 #include "model/TAV.h"
 #include "productkit/ChipRecord.h"
 #include "support/SyntheticProduct.h"
@@ -35,10 +36,7 @@ const testsupport::SyntheticProduct& hillyProduct() {
 
 std::string messageOf(BaseException* e) {
   delete e;
-  const std::string text = BaseException::what();
-  const std::string preamble = "An exception has been thrown\n";
-  const size_t at = text.find(preamble);
-  return at == std::string::npos ? text : text.substr(at + preamble.size());
+  return zel::internal::baseExceptionMessage();
 }
 
 // A model from RPC values set in code, with a chip equal to the full image.
