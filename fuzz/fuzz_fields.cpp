@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "nitf/FieldText.h"
+#include "codec/FieldText.h"
 
 namespace {
 

@@ -25,6 +25,11 @@ class CommonModel {
   static constexpr double DEG2RAD = PI / 180.0;  // 0.0174532925
   static constexpr double RAD2DEG = 180.0 / PI;  // 57.29577957855229
 
+  // Length units: the international foot.
+  static constexpr double M_PER_FT = 0.3048;      // metres per foot
+  static constexpr double FT2M = M_PER_FT;        // feet to metres
+  static constexpr double M2FT = 1.0 / M_PER_FT;  // metres to feet
+
   // WGS 84 ellipsoid.
   static constexpr double semiMajorAxis = 6378137.0;                        // a, metres
   static constexpr double flattening = 1.0 / 298.257223563;                 // f
@@ -34,12 +39,7 @@ class CommonModel {
       semiMajorAxis * semiMajorAxis /
           ((semiMajorAxis * (1.0 - flattening)) * (semiMajorAxis * (1.0 - flattening))) -
       1.0;
-  static constexpr double aFt = semiMajorAxis / 0.3048;  // a, international feet
-
-  // Length units.
-  static constexpr double M2FT = 1.0 / 0.3048;  // metres to feet
-  static constexpr double FT2M = 0.3048;        // feet to metres
-  static constexpr double M_PER_FT = 0.3048;    // metres per foot
+  static constexpr double aFt = semiMajorAxis / M_PER_FT;  // a, international feet
 
   // ecefTogeodetic iteration: start value of the previous latitude, latitude
   // tolerance (radians), Z-correction tolerance (in the call's length unit).
@@ -77,6 +77,8 @@ class CommonModel {
   // positive definite")` (a pointer the catcher deletes) when the determinant
   // or the trace is negative.
   static double cep_doc(const Matrix& horizontalCovariance);
+  // The same on the four elements (row by row) of the 2 x 2 covariance.
+  static double cep_doc(double c11, double c12, double c21, double c22);
 
   // Rotates the 3 x 3 ECEF covariance of the ECEF position `position` into the
   // local east-north-up axes of the ellipsoid normal there, and derives CE90
@@ -89,6 +91,10 @@ class CommonModel {
   // pass through; the outputs are then not written.
   static void calculatePositionError(const ColumnVector& position, Matrix& ecefCovariance,
                                      double& ce90, double& le90, Matrix& enuCovariance);
+  // The same on plain numbers, without allocating: `position` (X, Y, Z), the
+  // covariances as nine values row by row.
+  static void calculatePositionError(const double position[3], const double ecefCovariance[9],
+                                     double& ce90, double& le90, double enuCovariance[9]);
 
   // ---- Geodetic <-> ECEF -----------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "../internal/Vectors.h"
 #include "CommonModel.h"
 
 namespace zel {
@@ -25,13 +26,7 @@ double dot3(const RowVector& a, const RowVector& b) {
   return a(1) * b(1) + a(2) * b(2) + a(3) * b(3);
 }
 
-RowVector vector3(double x, double y, double z) {
-  RowVector v(3);
-  v(1) = x;
-  v(2) = y;
-  v(3) = z;
-  return v;
-}
+using zel::internal::rowVector3;
 
 }  // namespace
 
@@ -41,7 +36,7 @@ ECEFRay::ECEFRay() : point(3), direction(3) {
 }
 
 ECEFRay::ECEFRay(double px, double py, double pz, double dx, double dy, double dz)
-    : point(vector3(px, py, pz)), direction(vector3(dx, dy, dz)) {}
+    : point(rowVector3(px, py, pz)), direction(rowVector3(dx, dy, dz)) {}
 
 ECEFRay::ECEFRay(const RowVector& point, const RowVector& direction)
     : point(point), direction(direction) {}
@@ -87,7 +82,7 @@ void ECEFRay::computeIntersectionOfPlanes(double a1, double b1, double c1, doubl
     p(3) = 0.0;
   }
   const double scale = 1.0 / std::sqrt(nx * nx + ny * ny + nz * nz);
-  set(p, vector3(nx * scale, ny * scale, nz * scale));
+  set(p, rowVector3(nx * scale, ny * scale, nz * scale));
 }
 
 void ECEFRay::groundIntersection(double height, RowVector& result) {
@@ -110,7 +105,7 @@ void ECEFRay::groundIntersection(double height, RowVector& result) {
   const double t1 = (-qb - s) / (2.0 * qa);
   const double t2 = (s - qb) / (2.0 * qa);
   const double t = std::fabs(t2) < std::fabs(t1) ? t2 : t1;
-  result = vector3(px + t * dx, py + t * dy, pz + t * dz);
+  result = rowVector3(px + t * dx, py + t * dy, pz + t * dz);
 }
 
 void ECEFRay::calcPointOfClosestApproach(const ECEFRay& other, RowVector& midpoint,
@@ -119,7 +114,7 @@ void ECEFRay::calcPointOfClosestApproach(const ECEFRay& other, RowVector& midpoi
   const RowVector& d1 = direction;
   const RowVector& p2 = other.point;
   const RowVector& d2 = other.direction;
-  const RowVector w = vector3(p2(1) - p1(1), p2(2) - p1(2), p2(3) - p1(3));
+  const RowVector w = rowVector3(p2(1) - p1(1), p2(2) - p1(2), p2(3) - p1(3));
   const double a = dot3(d1, d2);
   const double b = dot3(d1, w);
   const double g = dot3(d2, w);
@@ -134,10 +129,10 @@ void ECEFRay::calcPointOfClosestApproach(const ECEFRay& other, RowVector& midpoi
     closest1[i] = p1(i + 1) + t1 * d1(i + 1);
     closest2[i] = p2(i + 1) + t2 * d2(i + 1);
   }
-  midpoint = vector3((closest1[0] + closest2[0]) / 2.0, (closest1[1] + closest2[1]) / 2.0,
-                     (closest1[2] + closest2[2]) / 2.0);
+  midpoint = rowVector3((closest1[0] + closest2[0]) / 2.0, (closest1[1] + closest2[1]) / 2.0,
+                        (closest1[2] + closest2[2]) / 2.0);
   separation =
-      vector3(closest1[0] - closest2[0], closest1[1] - closest2[1], closest1[2] - closest2[2]);
+      rowVector3(closest1[0] - closest2[0], closest1[1] - closest2[1], closest1[2] - closest2[2]);
 }
 
 void ECEFRay::computePointOfClosestApproach(const ECEFRay& other, RowVector& midpoint,
@@ -156,7 +151,7 @@ void ECEFRay::computePointOfClosestApproach(const ECEFRay& other, RowVector& mid
     std::printf("***** %s:%d ERROR: lines are parllel ****\n\n", kUnitName, kLineParallel);
   }
 
-  const RowVector w = vector3(p2(1) - p1(1), p2(2) - p1(2), p2(3) - p1(3));
+  const RowVector w = rowVector3(p2(1) - p1(1), p2(2) - p1(2), p2(3) - p1(3));
   const RowVector m = cross(n, d2);
   const double den = dot3(d1, m);
   const double num1 = dot3(w, m);
@@ -168,14 +163,15 @@ void ECEFRay::computePointOfClosestApproach(const ECEFRay& other, RowVector& mid
 
   const double along = num1 / den;   // parameter of this line's closest point
   const double across = num2 / den;  // separation as a multiple of n
-  midpoint = vector3(p1(1) + along * d1(1) + 0.5 * across * n(1),
-                     p1(2) + along * d1(2) + 0.5 * across * n(2),
-                     p1(3) + along * d1(3) + 0.5 * across * n(3));
-  separation = vector3(across * n(1), across * n(2), across * n(3));
+  midpoint = rowVector3(p1(1) + along * d1(1) + 0.5 * across * n(1),
+                        p1(2) + along * d1(2) + 0.5 * across * n(2),
+                        p1(3) + along * d1(3) + 0.5 * across * n(3));
+  separation = rowVector3(across * n(1), across * n(2), across * n(3));
 }
 
 RowVector ECEFRay::cross(const RowVector& a, const RowVector& b) {
-  return vector3(a(2) * b(3) - a(3) * b(2), a(3) * b(1) - a(1) * b(3), a(1) * b(2) - a(2) * b(1));
+  return rowVector3(a(2) * b(3) - a(3) * b(2), a(3) * b(1) - a(1) * b(3),
+                    a(1) * b(2) - a(2) * b(1));
 }
 
 }  // namespace zel

@@ -4,10 +4,12 @@
 #include <climits>
 #include <cmath>
 
+#include "../internal/Constants.h"
+
 namespace zel {
 
 namespace {
-const double PI = 3.14159265358979323846;
+using internal::PI;
 const double FALSE_EASTING_M = 500000.0;
 const double SOUTHERN_FALSE_NORTHING_M = 10000000.0;
 

@@ -49,6 +49,23 @@ class DLinkedList {
 
   int size() const { return count; }
 
+  // Unlinks `node` (a node of this list) and disposes of its element; the
+  // cursor goes back to the head.
+  void remove(Node* node) {
+    if (node->prev)
+      node->prev->next = node->next;
+    else
+      head = node->next;
+    if (node->next)
+      node->next->prev = node->prev;
+    else
+      tail = node->prev;
+    --count;
+    cursor = head;
+    cursorIndex = 0;
+    dispose(node);
+  }
+
   void reset() {
     cursor = head;
     cursorIndex = 0;
@@ -77,10 +94,21 @@ class DLinkedList {
       cursor = cursor->next;
     }
     head = node->next;
-    if (head) head->prev = nullptr; else tail = nullptr;
+    if (head)
+      head->prev = nullptr;
+    else
+      tail = nullptr;
     --count;
+    dispose(node);
+  }
+
+  // Releases `node` and its element (through `disposer` when set).
+  void dispose(Node* node) {
     T* element = node->element;
-    if (disposer) disposer(&element); else delete element;
+    if (disposer)
+      disposer(&element);
+    else
+      delete element;
     delete node;
   }
 };

@@ -5,14 +5,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "../internal/Constants.h"
+
 namespace zel {
 
 namespace {
 
 // WGS 84, as used by the NGS inverse program.
-constexpr double SEMI_MAJOR_AXIS_M = 6378137.0;
-constexpr double FLATTENING = 0.0033528106647474805;  // 1 / 298.257223563
-constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
+constexpr double SEMI_MAJOR_AXIS_M = internal::WGS84_A_M;
+constexpr double FLATTENING = internal::WGS84_F;
+using internal::RADIANS_PER_DEGREE;
 constexpr double CONVERGENCE = 5e-12;
 // Nearly antipodal points may never converge (or converge to a wrong line);
 // past this many steps the geodesic is solved by Newton's method instead.

@@ -12,8 +12,23 @@ std::string geoDouble2string(double value, int width, int precision) {
   return text;
 }
 
+namespace {
+
+// The rounded text of `value` without padding, and without the sign of a
+// value that rounds to zero ("-0.000" is "0.000").
+std::string roundedText(double value, int precision) {
+  std::string text = geoDouble2string(value, 0, precision);
+  if (!text.empty() && text[0] == '-' &&
+      text.find_first_not_of("0.", 1) == std::string::npos) {
+    text.erase(0, 1);
+  }
+  return text;
+}
+
+}  // namespace
+
 bool decimalIsEquals(double a, double b, int precision) {
-  return geoDouble2string(a, 3, precision) == geoDouble2string(b, 3, precision);
+  return roundedText(a, precision) == roundedText(b, precision);
 }
 
 void nextToken(std::istringstream& in, std::string& token) {

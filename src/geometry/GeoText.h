@@ -8,7 +8,8 @@ namespace zel {
 // (at most 1023 characters).
 std::string geoDouble2string(double value, int width, int precision);
 
-// True when a and b print the same with `precision` decimals.
+// True when a and b print the same with `precision` decimals; a value that
+// rounds to zero equals zero whatever its sign (-0.0 equals 0.0).
 bool decimalIsEquals(double a, double b, int precision);
 
 // Reads the next non-empty blank-separated piece of `in` into `token`

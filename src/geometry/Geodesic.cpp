@@ -5,12 +5,14 @@
 #include <limits>
 #include <utility>
 
+#include "../internal/Constants.h"
+
 namespace zel {
 namespace geodesic {
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
+constexpr double PI = internal::PI;
 constexpr double DEGREE = PI / 180.0;
 constexpr int ORDER = 6;  // series in the expansion parameter epsilon to epsilon^6
 constexpr double TINY = 1.4916681462400413e-154;  // sqrt(DBL_MIN)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "../internal/Constants.h"
 #include "GeoText.h"
 
 namespace zel {
@@ -14,9 +15,9 @@ using Points = std::vector<PixelCoordinate>;
 using List = DLinkedList<PixelCoordinate>;
 
 constexpr int EQUALITY_DECIMALS = 8;
-constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
-constexpr double DEGREES_PER_RADIAN = 57.29577951308232;
-constexpr double PI = 3.14159265358979323846;
+using internal::DEGREES_PER_RADIAN;
+using internal::PI;
+using internal::RADIANS_PER_DEGREE;
 
 Points pointsOf(const List* list) {
   Points out;
@@ -59,6 +60,36 @@ bool insideConvex(const PixelCoordinate& p, const Points& polygon) {
   return !(negative && positive);
 }
 
+// insideConvex with room for rounding: a point within `slack` (a distance)
+// of an edge's line counts as on it. Edges of zero length are skipped.
+bool insideConvexWithin(const PixelCoordinate& p, const Points& polygon, double slack) {
+  const std::size_t n = polygon.size();
+  if (n < 3) return false;
+  bool negative = false, positive = false;
+  for (std::size_t j = 0; j < n; ++j) {
+    const PixelCoordinate& a = polygon[j];
+    const PixelCoordinate& b = polygon[(j + 1) % n];
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    if (!(length > 0)) continue;
+    const double distance = cross(p, a, b) / length;
+    negative = negative || distance < -slack;
+    positive = positive || distance > slack;
+  }
+  return !(negative && positive);
+}
+
+// The rounding room of points computed from the vertices of p and q: a
+// few hundred units in the last place of the largest coordinate.
+double roundingSlack(const Points& p, const Points& q) {
+  double largest = 1.0;
+  for (const Points* polygon : {&p, &q}) {
+    for (const PixelCoordinate& v : *polygon) {
+      largest = std::max({largest, std::fabs(v.x), std::fabs(v.y)});
+    }
+  }
+  return 1e-12 * largest;
+}
+
 double ringArea(const Points& polygon) {
   const std::size_t n = polygon.size();
   if (n < 3) return 0.0;
@@ -76,28 +107,6 @@ bool samePoint(const PixelCoordinate& a, const PixelCoordinate& b) {
          decimalIsEquals(a.y, b.y, EQUALITY_DECIMALS);
 }
 
-// Removes `node` from `list` and disposes of its element; the cursor goes
-// back to the head.
-void removeNode(List* list, List::Node* node) {
-  if (node->prev)
-    node->prev->next = node->next;
-  else
-    list->head = node->next;
-  if (node->next)
-    node->next->prev = node->prev;
-  else
-    list->tail = node->prev;
-  --list->count;
-  list->cursor = list->head;
-  list->cursorIndex = 0;
-  PixelCoordinate* element = node->element;
-  if (list->disposer)
-    list->disposer(&element);
-  else
-    delete element;
-  delete node;
-}
-
 // The sweep angle of v seen from d, degrees in [0, 360).
 double sweepAngle(const PixelCoordinate& d, const PixelCoordinate& v) {
   const PixelCoordinate u(d.x - 1.0, d.y);
@@ -111,6 +120,19 @@ double sweepAngle(const PixelCoordinate& d, const PixelCoordinate& v) {
   return a;
 }
 
+// The line through a and b as y = slope * x + intercept (a and b not on a
+// vertical line).
+struct Line {
+  double slope;
+  double intercept;
+  double at(double x) const { return slope * x + intercept; }
+};
+
+Line lineThrough(const PixelCoordinate& a, const PixelCoordinate& b) {
+  const double slope = (b.y - a.y) / (b.x - a.x);
+  return {slope, a.y - a.x * slope};
+}
+
 // getIntersections on values, appending to `out`.
 void intersect(const PixelCoordinate& p1, const PixelCoordinate& p2, const PixelCoordinate& q1,
                const PixelCoordinate& q2, double tolerance, List* out) {
@@ -119,29 +141,23 @@ void intersect(const PixelCoordinate& p1, const PixelCoordinate& p2, const Pixel
   const bool qVertical = q1.x == q2.x;
   bool collinear = false;
   PixelCoordinate candidate;
-  if (!pVertical) {
-    const double m1 = (p2.y - p1.y) / (p2.x - p1.x);
-    const double c1 = p1.y - p1.x * m1;
-    if (qVertical) {
-      candidate = PixelCoordinate(q1.x, m1 * q1.x + c1);
-    } else {
-      const double m2 = (q2.y - q1.y) / (q2.x - q1.x);
-      const double c2 = q1.y - q1.x * m2;
-      if (m1 == m2) {
-        if (c1 != c2) return;
-        collinear = true;
-      } else {
-        const double x = (c2 - c1) / (m1 - m2);
-        candidate = PixelCoordinate(x, m1 * x + c1);
-      }
-    }
-  } else if (qVertical) {
+  if (pVertical && qVertical) {
     if (p1.x != q1.x) return;
     collinear = true;
+  } else if (pVertical) {
+    candidate = PixelCoordinate(p1.x, lineThrough(q1, q2).at(p1.x));
+  } else if (qVertical) {
+    candidate = PixelCoordinate(q1.x, lineThrough(p1, p2).at(q1.x));
   } else {
-    const double m2 = (q2.y - q1.y) / (q2.x - q1.x);
-    const double c2 = q1.y - q1.x * m2;
-    candidate = PixelCoordinate(p1.x, m2 * p1.x + c2);
+    const Line p = lineThrough(p1, p2);
+    const Line q = lineThrough(q1, q2);
+    if (p.slope == q.slope) {
+      if (p.intercept != q.intercept) return;
+      collinear = true;
+    } else {
+      const double x = (q.intercept - p.intercept) / (p.slope - q.slope);
+      candidate = PixelCoordinate(x, p.at(x));
+    }
   }
 
   if (collinear) {
@@ -184,6 +200,44 @@ List* trimmed(const Points& points) {
   return out;
 }
 
+// The convex hull of `points` in the order orderCoordinates gives the
+// vertices of a convex polygon: clockwise with Y up, from the lowest point
+// (the largest X among the lowest). Points on an edge or inside are left out.
+// The common polygon of two convex polygons is convex, and its collected
+// vertices are on its boundary up to rounding; ordering them as a hull keeps
+// near-coincident vertices (two copies of one footprint with floating-point
+// noise) from making the ring cross itself.
+Points convexRing(Points points) {
+  const std::size_t n = points.size();
+  if (n < 3) return points;
+  std::sort(points.begin(), points.end(), [](const PixelCoordinate& a, const PixelCoordinate& b) {
+    return a.x < b.x || (a.x == b.x && a.y < b.y);
+  });
+  // Andrew's monotone chain: the lower, then the upper hull, counter-clockwise.
+  Points hull(2 * n);
+  std::size_t k = 0;
+  auto turnsLeft = [](const PixelCoordinate& o, const PixelCoordinate& a,
+                      const PixelCoordinate& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x) > 0;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    while (k >= 2 && !turnsLeft(hull[k - 2], hull[k - 1], points[i])) --k;
+    hull[k++] = points[i];
+  }
+  for (std::size_t i = n - 1, lower = k + 1; i > 0; --i) {
+    while (k >= lower && !turnsLeft(hull[k - 2], hull[k - 1], points[i - 1])) --k;
+    hull[k++] = points[i - 1];
+  }
+  hull.resize(k - 1);  // the first point closes the ring
+  std::reverse(hull.begin(), hull.end());
+  const auto start = std::min_element(hull.begin(), hull.end(),
+                                      [](const PixelCoordinate& a, const PixelCoordinate& b) {
+                                        return a.y < b.y || (a.y == b.y && a.x > b.x);
+                                      });
+  std::rotate(hull.begin(), start, hull.end());
+  return hull;
+}
+
 List* allIntersections(const Points& p, const Points& q, double tolerance) {
   if (p.empty() || q.empty()) return new List();
   List collected;
@@ -200,8 +254,17 @@ List* allIntersections(const Points& p, const Points& q, double tolerance) {
       intersect(p1, p2, q[j], q[(j + 1) % q.size()], tolerance, &collected);
     }
   }
-  List* distinct = trimmed(pointsOf(&collected));
-  List* ordered = Geometry::orderCoordinates(distinct);
+  // Crossings accepted by the segment tolerance can lie just outside the
+  // common polygon (near-parallel edges of nearly coincident polygons); only
+  // points inside both, up to rounding, are its vertices.
+  const double slack = roundingSlack(p, q);
+  List inside;
+  for (const PixelCoordinate& v : pointsOf(&collected)) {
+    if (insideConvexWithin(v, p, slack) && insideConvexWithin(v, q, slack)) append(&inside, v);
+  }
+  List* distinct = trimmed(pointsOf(&inside));
+  List* ordered = new List();
+  for (const PixelCoordinate& v : convexRing(pointsOf(distinct))) append(ordered, v);
   delete distinct;
   return ordered;
 }
@@ -271,7 +334,7 @@ DLinkedList<PixelCoordinate>* Geometry::orderCoordinates(DLinkedList<PixelCoordi
   // Nodes without a point are dropped first.
   for (auto* node = list->head; node;) {
     auto* next = node->next;
-    if (!node->element) removeNode(list, node);
+    if (!node->element) list->remove(node);
     node = next;
   }
   if (!list->head) return out;
@@ -284,7 +347,7 @@ DLinkedList<PixelCoordinate>* Geometry::orderCoordinates(DLinkedList<PixelCoordi
   }
   PixelCoordinate current = *start->element;
   append(out, current);
-  removeNode(list, start);
+  list->remove(start);
 
   while (list->head) {
     List::Node* best = list->head;
@@ -298,7 +361,7 @@ DLinkedList<PixelCoordinate>* Geometry::orderCoordinates(DLinkedList<PixelCoordi
     }
     current = *best->element;
     append(out, current);
-    removeNode(list, best);
+    list->remove(best);
   }
   return out;
 }

@@ -3,9 +3,11 @@
 // the ICHIPB chip mapping and the product's elevation posts.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "../geodesy/CommonModel.h"
 #include "../geodesy/ECEFRay.h"
 #include "../geodesy/Newmat.h"
 #include "../geometry/DecimalCoordinate.h"
@@ -19,6 +21,10 @@
 
 class DataReader;
 class NITF;
+namespace geolocation {
+struct RpcCamera;
+struct ImageLinearisation;
+}
 class RPC00B;
 class ICHIPB;
 
@@ -42,15 +48,16 @@ class TAV {
   static constexpr double DESIRED_PRECISION = 0.001;           // metres
   static constexpr double LE90_TO_SIGMA = 0.6079396923825157;  // 1/1.6449
   static constexpr double SIGMA_TO_LE90 = 1.6449;
-  static constexpr double SEMI_MAJOR_AXIS = 6378137.0;         // WGS 84, metres
-  static constexpr double flattening = 0.0033528106647474805;  // 1/298.257223563
-  static const double SEMI_MINOR_AXIS;                         // a (1 - f), metres
-  static constexpr double e2 = 0.0066943799901413165;
-  static constexpr double FT_PER_M = 3.280839895013123;
-  static constexpr double M2FT = 3.280839895013123;
-  static constexpr double M_PER_FT = 0.3048;
-  static constexpr double aFt = 20925646.325459316;  // semi-major axis, feet
-  static const double bFt;                           // semi-minor axis, feet
+  // WGS 84 and the international foot: CommonModel's values.
+  static constexpr double SEMI_MAJOR_AXIS = CommonModel::semiMajorAxis;  // metres
+  static constexpr double flattening = CommonModel::flattening;
+  static const double SEMI_MINOR_AXIS;  // a (1 - f), metres
+  static constexpr double e2 = CommonModel::e2;
+  static constexpr double M_PER_FT = CommonModel::M_PER_FT;
+  static constexpr double FT_PER_M = CommonModel::M2FT;
+  static constexpr double M2FT = CommonModel::M2FT;
+  static constexpr double aFt = CommonModel::aFt;  // semi-major axis, feet
+  static const double bFt;                         // semi-minor axis, feet
   static constexpr double LARGE = 999.9;
   static constexpr double DZA_MAX = 1e-06;
   static constexpr double DLAT_MAX = 1e-14;
@@ -105,6 +112,7 @@ class TAV {
   void initialize(TAVReader::NITFStat stat);
   // The build. Takes ownership of `rpc`, `chip` and the `data` array of every
   // elevation, and releases them all before it returns, whatever happens. A
+  // chip mapping that cannot be solved (ICHIPB corners that coincide) or a
   // segment whose payload cannot be inflated stops the build, leaving the
   // model uninitialised. Payloads are inflated and decoded in one pass. A
   // product whose posts would pass the memory bound (96 MiB plus 512 bytes
@@ -199,8 +207,9 @@ class TAV {
   // elevation, CE90 and LE90 are NaN and, when `errors` is given, it is
   // resized to the number of points and holds the failure's message at that
   // index ("" for a point that succeeded). Nothing is thrown for a point.
-  std::vector<zel::ErrorCoordinate> imageToGround(const std::vector<zel::PixelCoordinate>& chipPixels,
-                                                  std::vector<std::string>* errors = nullptr);
+  std::vector<zel::ErrorCoordinate> imageToGround(
+      const std::vector<zel::PixelCoordinate>& chipPixels,
+      std::vector<std::string>* errors = nullptr);
   // The same at given heights in metres above the ellipsoid: `heights` holds
   // one height for all points or one per point; a NaN height takes the
   // elevation from the posts for that point. A `heights` of another size
@@ -209,7 +218,8 @@ class TAV {
       const std::vector<zel::PixelCoordinate>& chipPixels, const std::vector<double>& heights,
       std::vector<std::string>* errors = nullptr);
   // Ground points (degrees, metres above the ellipsoid) to chip pixels.
-  std::vector<zel::PixelCoordinate> groundToImage(const std::vector<zel::DecimalCoordinate>& grounds);
+  std::vector<zel::PixelCoordinate> groundToImage(
+      const std::vector<zel::DecimalCoordinate>& grounds);
   // ECEF metres of imageToGround / imageToGroundOverrideHeight(pixel, true, height).
   RowVector toECEF(zel::PixelCoordinate chipPixel);
   RowVector toECEF(zel::PixelCoordinate chipPixel, double height);
@@ -256,6 +266,9 @@ class TAV {
                                double tolerance, double& convergence);
   double getHeightOffsetBaseToTop(zel::PixelCoordinate base, zel::PixelCoordinate top);
   double getHeightOffsetBaseToTop(zel::PixelCoordinate base, TAV* other, zel::PixelCoordinate top);
+  // The shadow measurements throw `BaseException*` ("No shadow measurement:
+  // the sun is at or below the horizon at the image time") when the sun at
+  // the shadow tip is not above the horizon.
   double getHeightOffsetBaseToShadowTip(zel::PixelCoordinate base, zel::PixelCoordinate shadow);
   double getHeightOffsetBaseToShadowTip(zel::PixelCoordinate base, TAV* other,
                                         zel::PixelCoordinate shadow);
@@ -298,6 +311,38 @@ class TAV {
     Direction chipToFull, fullToChip;
   };
   ChipTransform transform;
+  // The record the elevation lookup fills, reused by every query.
+  I2GResult lookup;
+  // The image-to-ground adjustment's first linearisation, at the camera
+  // model's origin: the same for every pixel, computed again only when a
+  // camera value or the origin changes (TAVImageToGround.cpp).
+  struct AdjustmentStart;
+  std::shared_ptr<AdjustmentStart> adjustmentStart;
+  const geolocation::ImageLinearisation& startOfAdjustment(const geolocation::RpcCamera& rpc);
+
+  // One image-to-ground answer on plain numbers (metres, radians, degrees as
+  // in I2GResult; covariances row by row).
+  struct PointSolution {
+    double line = 0, sample = 0, elevation = 0, elevationSigma = 0;
+    std::array<double, 3> ecef{};
+    std::array<double, 9> ecefCovariance{}, enuCovariance{};
+    double ce90 = 0, le90 = 0;
+    std::array<double, 3> geodetic{};  // longitude, latitude radians, height metres
+    double latitude = 0, longitude = 0;
+  };
+  // Image to ground at a chip pixel with the camera `rpc` of this model;
+  // throws as I2GOverrideHeight does.
+  // `start`: the adjustment's start for `rpc` when the caller holds it.
+  void solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordinate& chipPixel,
+                  bool overrideHeight, double height, PointSolution& out,
+                  const geolocation::ImageLinearisation* start = nullptr);
+  // The imaging locus of getImagingLocus with its iteration started at
+  // `start` (ECEF metres) instead of at the ground point of chip pixel (0, 0).
+  zel::ECEFRay imagingLocusFrom(const std::array<double, 3>& start,
+                                const zel::PixelCoordinate& fullPixel, double height,
+                                double tolerance, double& convergence);
+  // The ECEF position (metres) of a chip pixel at the elevation of the posts.
+  std::array<double, 3> groundPointOfPixel(const zel::PixelCoordinate& chipPixel);
 
   void resetMembers();
   void buildFromReader(DataReader* reader);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "../geodesy/CommonModel.h"
+#include "../internal/Constants.h"
 #include "../io/DataReader.h"
 #include "../tre/ICHIPB.h"
 #include "../tre/RPC00B.h"
@@ -14,7 +15,7 @@ const double TAV::bFt = TAV::SEMI_MINOR_AXIS * TAV::M2FT;
 
 namespace {
 
-constexpr double DEG_TO_RAD = 0.017453292519943295;  // exact pi/180
+constexpr double DEG_TO_RAD = zel::internal::RADIANS_PER_DEGREE;
 constexpr size_t FORM2_DESSHF_LENGTH = 81;
 
 RowVector coefficientRow(const double* values) {
@@ -179,6 +180,10 @@ void TAV::initialize(RPC00B* rpc, ICHIPB* chip, std::vector<TAVReader::TAVElevat
   gsd = -999.0;
   gsd = getGSD();
   deriveSensorDirection();
+  // A chip mapping that cannot be solved (corners that coincide, all zero)
+  // maps every pixel to the origin: no usable model.
+  const ChipTransform& mapping = chipTransform();
+  if (mapping.chipToFull.singular || mapping.fullToChip.singular) return;
 
   // The memory bound: posts held by the whole model, against the stored
   // size of all its elevation payloads.

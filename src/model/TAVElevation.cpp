@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "../internal/Constants.h"
+
 #include "TAV.h"
 
 namespace {
 
-constexpr double DEG_TO_RAD = 0.017453292519943295;  // exact pi/180
+constexpr double DEG_TO_RAD = zel::internal::RADIANS_PER_DEGREE;
 constexpr const char* NO_POST =
     "Could not find a post close enough to                                 calculate an elevation "
     "value.";

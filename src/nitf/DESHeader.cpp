@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "HeaderField.h"
+#include "HeaderSpans.h"
 #include "NITF.h"
 
 namespace {
@@ -13,23 +14,17 @@ namespace {
 using Plain = HeaderField<DESHeader>;
 using D = DESHeader;
 
-// When a row of the table is present.
+constexpr FieldVersion BOTH = FieldVersion::BOTH;
+
+// When a row of the table is present, beyond its version.
 enum Presence {
   ALWAYS,
   OVERFLOW_ONLY,  // DESID is "TRE_OVERFLOW"
   USER_DATA,      // DESSHL is not 0
-  V21_ONLY,       // NITF 2.1 security fields
-  V20_ONLY,       // NITF 2.0: DESDWNG
   DEVT,           // NITF 2.0: DESDEVT, when DESDWNG is "999998"
 };
 
-struct Row {
-  D::Field id;
-  int width;    // NITF 2.1
-  int width20;  // NITF 2.0 (MIL-STD-2500A)
-  Presence presence;
-  Plain field;
-};
+using Row = HeaderRow<D, Presence>;
 
 Plain str(const char* label, std::string D::*m) { return Plain::stringField(label, m); }
 Plain chr(const char* label, char D::*m) { return Plain::charField(label, m); }
@@ -39,31 +34,31 @@ Plain num(const char* label, int D::*m) { return Plain::intField(label, m); }
 // (MIL-STD-2500C widths; DESSHF is DESSHL bytes long).
 const std::vector<Row>& table() {
   static const std::vector<Row> rows = {
-      {D::DE, 2, 2, ALWAYS, str("de", &D::de)},
-      {D::DESID, 25, 25, ALWAYS, str("desid", &D::desid)},
-      {D::DESVER, 2, 2, ALWAYS, num("desver", &D::desver)},
-      {D::DECLAS, 1, 1, ALWAYS, chr("declas", &D::declas)},
-      {D::DESCLSY, 2, 2, V21_ONLY, str("desclsy", &D::desclsy)},
-      {D::DESCODE, 11, 40, ALWAYS, str("descode", &D::descode)},
-      {D::DESCTLH, 2, 40, ALWAYS, str("desctlh", &D::desctlh)},
-      {D::DESREL, 20, 40, ALWAYS, str("desrel", &D::desrel)},
-      {D::DESDCTP, 2, 2, V21_ONLY, str("desdctp", &D::desdctp)},
-      {D::DESDCDT, 8, 8, V21_ONLY, str("desdcdt", &D::desdcdt)},
-      {D::DESDCXM, 4, 4, V21_ONLY, str("desdcxm", &D::desdcxm)},
-      {D::DESDG, 1, 1, V21_ONLY, chr("desdg", &D::desdg)},
-      {D::DESDGDT, 8, 8, V21_ONLY, str("desdgdt", &D::desdgdt)},
-      {D::DESCLTX, 43, 43, V21_ONLY, str("descltx", &D::descltx)},
-      {D::DESCATP, 1, 1, V21_ONLY, chr("descatp", &D::descatp)},
-      {D::DESCAUT, 40, 20, ALWAYS, str("descaut", &D::descaut)},
-      {D::DESCRSN, 1, 1, V21_ONLY, chr("descrsn", &D::descrsn)},
-      {D::DESSRDT, 8, 8, V21_ONLY, str("dessrdt", &D::dessrdt)},
-      {D::DESCTLN, 15, 20, ALWAYS, str("desctln", &D::desctln)},
-      {D::DESDWNG, 6, 6, V20_ONLY, str("desdwng", &D::desdwng)},
-      {D::DESDEVT, 40, 40, DEVT, str("desdevt", &D::desdevt)},
-      {D::DESOFLW, 6, 6, OVERFLOW_ONLY, str("desoflw", &D::desoflw)},
-      {D::DESITEM, 3, 3, OVERFLOW_ONLY, num("desitem", &D::desitem)},
-      {D::DESSHL, 4, 4, ALWAYS, num("desshl", &D::desshl)},
-      {D::DESSHF, 0, 0, USER_DATA, str("desshf", &D::desshf)},
+      {D::DE, 2, 2, BOTH, ALWAYS, str("de", &D::de)},
+      {D::DESID, 25, 25, BOTH, ALWAYS, str("desid", &D::desid)},
+      {D::DESVER, 2, 2, BOTH, ALWAYS, num("desver", &D::desver)},
+      securityRow(SECURITY_CLAS, D::DECLAS, ALWAYS, chr("declas", &D::declas)),
+      securityRow(SECURITY_CLSY, D::DESCLSY, ALWAYS, str("desclsy", &D::desclsy)),
+      securityRow(SECURITY_CODE, D::DESCODE, ALWAYS, str("descode", &D::descode)),
+      securityRow(SECURITY_CTLH, D::DESCTLH, ALWAYS, str("desctlh", &D::desctlh)),
+      securityRow(SECURITY_REL, D::DESREL, ALWAYS, str("desrel", &D::desrel)),
+      securityRow(SECURITY_DCTP, D::DESDCTP, ALWAYS, str("desdctp", &D::desdctp)),
+      securityRow(SECURITY_DCDT, D::DESDCDT, ALWAYS, str("desdcdt", &D::desdcdt)),
+      securityRow(SECURITY_DCXM, D::DESDCXM, ALWAYS, str("desdcxm", &D::desdcxm)),
+      securityRow(SECURITY_DG, D::DESDG, ALWAYS, chr("desdg", &D::desdg)),
+      securityRow(SECURITY_DGDT, D::DESDGDT, ALWAYS, str("desdgdt", &D::desdgdt)),
+      securityRow(SECURITY_CLTX, D::DESCLTX, ALWAYS, str("descltx", &D::descltx)),
+      securityRow(SECURITY_CATP, D::DESCATP, ALWAYS, chr("descatp", &D::descatp)),
+      securityRow(SECURITY_CAUT, D::DESCAUT, ALWAYS, str("descaut", &D::descaut)),
+      securityRow(SECURITY_CRSN, D::DESCRSN, ALWAYS, chr("descrsn", &D::descrsn)),
+      securityRow(SECURITY_SRDT, D::DESSRDT, ALWAYS, str("dessrdt", &D::dessrdt)),
+      securityRow(SECURITY_CTLN, D::DESCTLN, ALWAYS, str("desctln", &D::desctln)),
+      securityRow(SECURITY_DWNG, D::DESDWNG, ALWAYS, str("desdwng", &D::desdwng)),
+      securityRow(SECURITY_DEVT, D::DESDEVT, DEVT, str("desdevt", &D::desdevt)),
+      {D::DESOFLW, 6, 6, BOTH, OVERFLOW_ONLY, str("desoflw", &D::desoflw)},
+      {D::DESITEM, 3, 3, BOTH, OVERFLOW_ONLY, num("desitem", &D::desitem)},
+      {D::DESSHL, 4, 4, BOTH, ALWAYS, num("desshl", &D::desshl)},
+      {D::DESSHF, 0, 0, BOTH, USER_DATA, str("desshf", &D::desshf)},
   };
   return rows;
 }
@@ -77,13 +72,12 @@ const char* const DEVT_FOLLOWS = "999998";
 const int MAX_DESSHL = 9999;
 
 bool present(const Row& row, const DESHeader& header) {
-  switch (row.presence) {
+  if (!presentInVersion(row.version, header.version != 0)) return false;
+  switch (row.rule) {
     case ALWAYS: return true;
     case OVERFLOW_ONLY: return header.isTreOverflow();
     case USER_DATA: return header.desshl != 0;
-    case V21_ONLY: return header.version != 0;
-    case V20_ONLY: return header.version == 0;
-    case DEVT: return header.version == 0 && header.desdwng == DEVT_FOLLOWS;
+    case DEVT: return header.desdwng == DEVT_FOLLOWS;
   }
   return true;
 }
@@ -96,81 +90,18 @@ long long advance(long long base, long long step) {
   return step > most - base ? -1 : base + step;
 }
 
-// Up to `length` bytes from `reader`: as many as it holds. A reader that does
-// not know its size is read in chunks until it runs dry, so that the buffer
-// never grows past what arrived; a failed reader gives none.
-std::vector<char> readData(DataReader* reader, long long length) {
-  std::vector<char> bytes;
-  const long long left = reader->remaining();
-  if (left >= 0) {
-    bytes.resize(static_cast<size_t>(std::min(length, left)));
-    if (!bytes.empty()) {
-      reader->read(reinterpret_cast<unsigned char*>(bytes.data()),
-                   static_cast<long long>(bytes.size()));
-      bytes.resize(static_cast<size_t>(std::max(0LL, reader->count())));
-    }
-    return bytes;
-  }
-  if (reader->tell() < 0) return bytes;
-  const long long chunk = 1 << 16;
-  while (static_cast<long long>(bytes.size()) < length) {
-    const size_t before = bytes.size();
-    const long long want = std::min(chunk, length - static_cast<long long>(before));
-    bytes.resize(before + static_cast<size_t>(want));
-    reader->read(reinterpret_cast<unsigned char*>(bytes.data() + before), want);
-    const long long got = std::max(0LL, reader->count());
-    bytes.resize(before + static_cast<size_t>(got));
-    if (got < want) break;
-  }
-  return bytes;
-}
-
 }  // namespace
 
 DESHeader::DESHeader() {
   initializeLengths();
-  desclsy.assign(2, ' ');
-  descode.assign(11, ' ');
-  desctlh.assign(2, ' ');
-  desrel.assign(20, ' ');
-  desdctp.assign(2, ' ');
-  desdcdt.assign(8, ' ');
-  desdcxm.assign(4, ' ');
-  desdgdt.assign(8, ' ');
-  descltx.assign(43, ' ');
-  descaut.assign(40, ' ');
-  dessrdt.assign(8, ' ');
-  desctln.assign(15, ' ');
-  desdwng.assign(6, ' ');
-  desdevt.assign(40, ' ');
+  // DESID stays empty until given; DESOFLW belongs to overflow segments only.
+  fillBlankTexts(table(), *this,
+                 [](const Row& row) { return row.id == DESID || row.id == DESOFLW; });
 }
 
-DESHeader::DESHeader(const DESHeader& other)
-    : de(other.de),
-      desid(other.desid),
-      desver(other.desver),
-      declas(other.declas),
-      desclsy(other.desclsy),
-      descode(other.descode),
-      desctlh(other.desctlh),
-      desrel(other.desrel),
-      desdctp(other.desdctp),
-      desdcdt(other.desdcdt),
-      desdcxm(other.desdcxm),
-      desdg(other.desdg),
-      desdgdt(other.desdgdt),
-      descltx(other.descltx),
-      descatp(other.descatp),
-      descaut(other.descaut),
-      descrsn(other.descrsn),
-      dessrdt(other.dessrdt),
-      desctln(other.desctln),
-      desdwng(other.desdwng),
-      desdevt(other.desdevt),
-      desoflw(other.desoflw),
-      desitem(other.desitem),
-      desshl(other.desshl),
-      desshf(other.desshf) {
+DESHeader::DESHeader(const DESHeader& other) {
+  // The plain fields through the table; the data (owned) is a deep copy below.
+  copyTableFields(table(), other, *this);
   version = other.version;
   initializeLengths();
   if (version == 0) switchTo20();
@@ -262,7 +193,7 @@ void DESHeader::read(DataReader* source, FileHeader& fileHeader, int index) {
 
   // The data: LD bytes, or what the file holds of them.
   const long long declared = fileHeader.ld[index] > 0 ? fileHeader.ld[index] : 0;
-  const std::vector<char> bytes = readData(reader, declared);
+  const std::vector<char> bytes = zel::internal::readUpTo(reader, declared);
   desLength = static_cast<int>(bytes.size());
   delete[] data;
   data = new char[bytes.size() + 1];
@@ -311,4 +242,8 @@ void DESHeader::printTags() {
     if (!present(row, *this)) continue;
     printHeaderLine(row.field.label, row.field.printed(*this));
   }
+}
+
+int desHeaderSpan(DESHeader::Field first, DESHeader::Field last) {
+  return span21(table(), first, last);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "HeaderField.h"
+#include "HeaderSpans.h"
 #include "NITF.h"
 
 namespace {
@@ -11,7 +12,9 @@ namespace {
 using Plain = HeaderField<FileHeader>;
 using F = FileHeader;
 
-enum Version { BOTH, V21, V20 };
+constexpr FieldVersion BOTH = FieldVersion::BOTH;
+constexpr FieldVersion V21 = FieldVersion::V21;
+constexpr FieldVersion V20 = FieldVersion::V20;
 
 // What a row of the table is, beyond a plain field.
 enum Role {
@@ -23,14 +26,8 @@ enum Role {
   DATA_PART,    // UDHOFL/UDHD, XHDLOFL/XHD, handled with their length
 };
 
-struct Row {
-  F::Field id;
-  int width21;
-  int width20;
-  Version version;
-  Role role;
-  Plain field;  // label nullptr: not printed
-};
+// A row's plain field with label nullptr is not printed.
+using Row = HeaderRow<F, Role>;
 
 Plain str(const char* label, std::string F::*m) { return Plain::stringField(label, m); }
 Plain chr(const char* label, char F::*m) { return Plain::charField(label, m); }
@@ -51,24 +48,24 @@ const std::vector<Row>& table() {
       {F::OSTAID, 10, 10, BOTH, PLAIN, str("ostaid", &F::ostaid)},
       {F::FDT, 14, 14, BOTH, PLAIN, str("fdt", &F::fdt)},
       {F::FTITLE, 80, 80, BOTH, PLAIN, str("ftitle", &F::ftitle)},
-      {F::FSCLAS, 1, 1, BOTH, PLAIN, chr("fclas", &F::fsclas)},
-      {F::FSCLSY, 2, 2, V21, PLAIN, str("fsclsy", &F::fsclsy)},
-      {F::FSCODE, 11, 40, BOTH, PLAIN, str("fscode", &F::fscode)},
-      {F::FSCTLH, 2, 40, BOTH, PLAIN, str("fsctlh", &F::fsctlh)},
-      {F::FSREL, 20, 40, BOTH, PLAIN, str("fsrel", &F::fsrel)},
-      {F::FSDCTP, 2, 2, V21, PLAIN, str("fsdctp", &F::fsdctp)},
-      {F::FSDCDT, 8, 8, V21, PLAIN, str("fsdcdt", &F::fsdcdt)},
-      {F::FSDCXM, 4, 4, V21, PLAIN, str("fsdcxm", &F::fsdcxm)},
-      {F::FSDG, 1, 1, V21, PLAIN, chr("fsdg", &F::fsdg)},
-      {F::FSDGDT, 8, 8, V21, PLAIN, str("fsdgt", &F::fsdgdt)},
-      {F::FSCLTX, 43, 43, V21, PLAIN, str("fscltx", &F::fscltx)},
-      {F::FSCATP, 1, 1, V21, PLAIN, chr("fscatp", &F::fscatp)},
-      {F::FSCAUT, 40, 20, BOTH, PLAIN, str("fscaut", &F::fscaut)},
-      {F::FSCRSN, 1, 1, V21, PLAIN, chr("fscrsn", &F::fscrsn)},
-      {F::FSSRDT, 8, 8, V21, PLAIN, str("fssrdt", &F::fssrdt)},
-      {F::FSCTLN, 15, 20, BOTH, PLAIN, str("fsctln", &F::fsctln)},
-      {F::FSDWNG, 6, 6, V20, PLAIN, str("fsdwng", &F::fsdwng)},
-      {F::FSDEVT, 40, 40, V20, PLAIN, str("fsdevt", &F::fsdevt)},
+      securityRow(SECURITY_CLAS, F::FSCLAS, PLAIN, chr("fclas", &F::fsclas)),
+      securityRow(SECURITY_CLSY, F::FSCLSY, PLAIN, str("fsclsy", &F::fsclsy)),
+      securityRow(SECURITY_CODE, F::FSCODE, PLAIN, str("fscode", &F::fscode)),
+      securityRow(SECURITY_CTLH, F::FSCTLH, PLAIN, str("fsctlh", &F::fsctlh)),
+      securityRow(SECURITY_REL, F::FSREL, PLAIN, str("fsrel", &F::fsrel)),
+      securityRow(SECURITY_DCTP, F::FSDCTP, PLAIN, str("fsdctp", &F::fsdctp)),
+      securityRow(SECURITY_DCDT, F::FSDCDT, PLAIN, str("fsdcdt", &F::fsdcdt)),
+      securityRow(SECURITY_DCXM, F::FSDCXM, PLAIN, str("fsdcxm", &F::fsdcxm)),
+      securityRow(SECURITY_DG, F::FSDG, PLAIN, chr("fsdg", &F::fsdg)),
+      securityRow(SECURITY_DGDT, F::FSDGDT, PLAIN, str("fsdgt", &F::fsdgdt)),
+      securityRow(SECURITY_CLTX, F::FSCLTX, PLAIN, str("fscltx", &F::fscltx)),
+      securityRow(SECURITY_CATP, F::FSCATP, PLAIN, chr("fscatp", &F::fscatp)),
+      securityRow(SECURITY_CAUT, F::FSCAUT, PLAIN, str("fscaut", &F::fscaut)),
+      securityRow(SECURITY_CRSN, F::FSCRSN, PLAIN, chr("fscrsn", &F::fscrsn)),
+      securityRow(SECURITY_SRDT, F::FSSRDT, PLAIN, str("fssrdt", &F::fssrdt)),
+      securityRow(SECURITY_CTLN, F::FSCTLN, PLAIN, str("fsctln", &F::fsctln)),
+      securityRow(SECURITY_DWNG, F::FSDWNG, PLAIN, str("fsdwng", &F::fsdwng)),
+      securityRow(SECURITY_DEVT, F::FSDEVT, PLAIN, str("fsdevt", &F::fsdevt)),
       {F::FSCOP, 5, 5, BOTH, PLAIN, num("fscop", &F::fscop)},
       {F::FSCPYS, 5, 5, BOTH, PLAIN, num("fscpys", &F::fscpys)},
       {F::ENCRYP, 1, 1, BOTH, PLAIN, flag("encryp", &F::encryp)},
@@ -130,31 +127,13 @@ SegmentTable segmentTable(F::Field countField) {
 const char* const VERSION_20 = "NITF02.00";
 const char* const DEVT_FOLLOWS = "999998";
 
-bool present(const Row& row, int version) {
-  return row.version == BOTH || (row.version == V21) == (version == 1);
-}
+bool present(const Row& row, int version) { return presentInVersion(row.version, version == 1); }
 
 }  // namespace
 
 FileHeader::FileHeader() : fdt(NITF::getTimeString()) {
   initializeLengths();
-  ftitle.assign(80, ' ');
-  fsclsy.assign(2, ' ');
-  fscode.assign(11, ' ');
-  fsctlh.assign(2, ' ');
-  fsrel.assign(20, ' ');
-  fsdctp.assign(2, ' ');
-  fsdcdt.assign(8, ' ');
-  fsdcxm.assign(4, ' ');
-  fsdgdt.assign(8, ' ');
-  fscltx.assign(43, ' ');
-  fscaut.assign(40, ' ');
-  fssrdt.assign(8, ' ');
-  fsctln.assign(15, ' ');
-  fsdwng.assign(6, ' ');
-  fsdevt.assign(40, ' ');
-  oname.assign(24, ' ');
-  ophone.assign(18, ' ');
+  fillBlankTexts(table(), *this, [](const Row&) { return false; });
 }
 
 namespace {
@@ -169,62 +148,21 @@ T* copyArray(const T* from, int count) {
 
 FileHeader::FileHeader(const FileHeader& other)
     : version(other.version),
-      fhdr(other.fhdr),
-      clevel(other.clevel),
-      stype(other.stype),
-      ostaid(other.ostaid),
-      fdt(other.fdt),
-      ftitle(other.ftitle),
-      fsclas(other.fsclas),
-      fsclsy(other.fsclsy),
-      fscode(other.fscode),
-      fsctlh(other.fsctlh),
-      fsrel(other.fsrel),
-      fsdctp(other.fsdctp),
-      fsdcdt(other.fsdcdt),
-      fsdcxm(other.fsdcxm),
-      fsdg(other.fsdg),
-      fsdgdt(other.fsdgdt),
-      fscltx(other.fscltx),
-      fscatp(other.fscatp),
-      fscaut(other.fscaut),
-      fscrsn(other.fscrsn),
-      fssrdt(other.fssrdt),
-      fsctln(other.fsctln),
-      fsdwng(other.fsdwng),
-      fsdevt(other.fsdevt),
-      fscop(other.fscop),
-      fscpys(other.fscpys),
-      encryp(other.encryp),
-      oname(other.oname),
-      ophone(other.ophone),
-      fl(other.fl),
-      hl(other.hl),
-      numi(other.numi),
       lish(copyArray(other.lish, other.numi)),
       li(copyArray(other.li, other.numi)),
-      nums(other.nums),
       lssh(copyArray(other.lssh, other.nums)),
       ls(copyArray(other.ls, other.nums)),
-      numl(other.numl),
       llsh(copyArray(other.llsh, other.numl)),
       ll(copyArray(other.ll, other.numl)),
-      numx(other.numx),
-      numt(other.numt),
       ltsh(copyArray(other.ltsh, other.numt)),
       lt(copyArray(other.lt, other.numt)),
-      numdes(other.numdes),
       ldsh(copyArray(other.ldsh, other.numdes)),
       ld(copyArray(other.ld, other.numdes)),
-      numres(other.numres),
       lresh(copyArray(other.lresh, other.numres)),
-      lre(copyArray(other.lre, other.numres)),
-      udhdl(other.udhdl),
-      udhofl(other.udhofl),
-      udhd(other.udhd),
-      xhdl(other.xhdl),
-      xhdlofl(other.xhdlofl),
-      xhd(other.xhd) {
+      lre(copyArray(other.lre, other.numres)) {
+  // The plain fields through the table; the segment tables (owned arrays)
+  // are deep copies above.
+  copyTableFields(table(), other, *this);
   for (int i = 0; i < 3; ++i) fbkgc[i] = other.fbkgc[i];
   initializeLengths();
   // A 2.0 header keeps its layout (written with 2.1 widths it would not be
@@ -255,12 +193,12 @@ void FileHeader::deleteSegmentTables() {
 }
 
 void FileHeader::initializeLengths() {
-  for (const Row& row : table()) fieldLengths[row.id] = row.width21;
+  for (const Row& row : table()) fieldLengths[row.id] = row.width;
 }
 
 void FileHeader::switchTo20() {
   for (const Row& row : table()) {
-    if (row.width20 != row.width21) fieldLengths[row.id] = row.width20;
+    if (row.width20 != row.width) fieldLengths[row.id] = row.width20;
   }
 }
 
@@ -292,7 +230,7 @@ void FileHeader::read(DataReader* source) {
   for (size_t i = 1; i < rows.size(); ++i) {
     const Row& row = rows[i];
     if (!present(row, version)) continue;
-    switch (row.role) {
+    switch (row.rule) {
       case PLAIN:
         if (row.id == FSDEVT && fsdwng != DEVT_FOLLOWS) break;
         row.field.read(reader, fieldLengths[row.id], *this);
@@ -362,7 +300,7 @@ void FileHeader::readLongLongTag(int n, long long& value) {
 void FileHeader::write(std::ostream* out) {
   for (const Row& row : table()) {
     if (!present(row, version)) continue;
-    switch (row.role) {
+    switch (row.rule) {
       case PLAIN:
         if (row.id == FSDEVT && fsdwng != DEVT_FOLLOWS) break;
         if (row.id == NUMX) {
@@ -407,7 +345,7 @@ void FileHeader::printTags() {
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
     if (!present(row, version) || row.field.label == nullptr) continue;
-    switch (row.role) {
+    switch (row.rule) {
       case PLAIN: printHeaderLine(row.field.label, row.field.printed(*this)); break;
       case BACKGROUND:
         printHeaderLine(row.field.label,
@@ -445,4 +383,8 @@ void FileHeader::printTags() {
       case DATA_PART: break;
     }
   }
+}
+
+int fileHeaderSpan(FileHeader::Field first, FileHeader::Field last) {
+  return span21(table(), first, last);
 }

@@ -2,9 +2,11 @@
 #include <iostream>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "../codec/FieldCodec.h"
+#include "../io/BoundedRead.h"
 #include "../io/DataReader.h"
-#include "NITF.h"
 
 // One plain field of a NITF header's field table: its printed label and the
 // member that holds it. FileHeader and ImageHeader describe their fields as
@@ -42,22 +44,44 @@ struct HeaderField {
   // Reads the field (`width` bytes; 1 for chars and flags) into `header`.
   void read(DataReader* reader, int width, Header& header) const {
     switch (kind) {
-      case STRING: NITF::readStringTag(reader, width, header.*text); break;
-      case CHAR: NITF::readCharTag(reader, header.*character); break;
-      case INT: NITF::readIntTag(reader, width, header.*integer); break;
-      case LONG_LONG: NITF::readLongLongTag(reader, width, header.*number); break;
-      case BOOL: NITF::readBoolTag(reader, header.*flag); break;
+      case STRING: FieldCodec::readStringTag(reader, width, header.*text); break;
+      case CHAR: FieldCodec::readCharTag(reader, header.*character); break;
+      case INT: FieldCodec::readIntTag(reader, width, header.*integer); break;
+      case LONG_LONG: FieldCodec::readLongLongTag(reader, width, header.*number); break;
+      case BOOL: FieldCodec::readBoolTag(reader, header.*flag); break;
     }
   }
 
   // Writes the field's value in exactly `width` bytes.
   void write(std::ostream* out, int width, const Header& header) const {
     switch (kind) {
-      case STRING: NITF::writeStringTag(out, width, header.*text); break;
-      case CHAR: NITF::writeCharTag(out, header.*character); break;
-      case INT: NITF::writeIntTag(out, width, header.*integer); break;
-      case LONG_LONG: NITF::writeLongLongTag(out, width, header.*number); break;
-      case BOOL: NITF::writeBoolTag(out, header.*flag); break;
+      case STRING: FieldCodec::writeStringTag(out, width, header.*text); break;
+      case CHAR: FieldCodec::writeCharTag(out, header.*character); break;
+      case INT: FieldCodec::writeIntTag(out, width, header.*integer); break;
+      case LONG_LONG: FieldCodec::writeLongLongTag(out, width, header.*number); break;
+      case BOOL: FieldCodec::writeBoolTag(out, header.*flag); break;
+    }
+  }
+
+  // Copies the field's value from `from` to `to` (nothing for a row
+  // without a member).
+  void copy(const Header& from, Header& to) const {
+    switch (kind) {
+      case STRING:
+        if (text) to.*text = from.*text;
+        break;
+      case CHAR:
+        if (character) to.*character = from.*character;
+        break;
+      case INT:
+        if (integer) to.*integer = from.*integer;
+        break;
+      case LONG_LONG:
+        if (number) to.*number = from.*number;
+        break;
+      case BOOL:
+        if (flag) to.*flag = from.*flag;
+        break;
     }
   }
 
@@ -75,28 +99,124 @@ struct HeaderField {
   }
 };
 
+// The NITF versions that have a field.
+enum class FieldVersion { BOTH, V21, V20 };
+
+// True when a field of `version` is present in a header of NITF 2.1
+// (`version21`) or 2.0.
+inline bool presentInVersion(FieldVersion version, bool version21) {
+  return version == FieldVersion::BOTH || (version == FieldVersion::V21) == version21;
+}
+
+// One row of a header's field table, the one row type of the file header,
+// the image subheader and the data extension subheader: the field, its
+// widths in NITF 2.1 (MIL-STD-2500C) and 2.0 (MIL-STD-2500A), the versions
+// that have it, when it is present beyond that or how it is read (`Rule`,
+// each header's own), and the plain field (label and member).
+template <class Header, class Rule>
+struct HeaderRow {
+  typename Header::Field id;
+  int width;
+  int width20;
+  FieldVersion version;
+  Rule rule;
+  HeaderField<Header> field;
+};
+
+// The security fields that the file header and every segment subheader
+// share (FSCLAS .. FSDEVT, ISCLAS .. ISDEVT, DESCLAS .. DESDEVT), in file
+// order, and their widths: the one statement of the security block.
+enum SecurityField {
+  SECURITY_CLAS,
+  SECURITY_CLSY,
+  SECURITY_CODE,
+  SECURITY_CTLH,
+  SECURITY_REL,
+  SECURITY_DCTP,
+  SECURITY_DCDT,
+  SECURITY_DCXM,
+  SECURITY_DG,
+  SECURITY_DGDT,
+  SECURITY_CLTX,
+  SECURITY_CATP,
+  SECURITY_CAUT,
+  SECURITY_CRSN,
+  SECURITY_SRDT,
+  SECURITY_CTLN,
+  SECURITY_DWNG,  // 2.0 only
+  SECURITY_DEVT,  // 2.0 only, when DWNG is "999998"
+  SECURITY_FIELD_COUNT
+};
+
+struct SecurityFieldWidths {
+  int width;
+  int width20;
+  FieldVersion version;
+};
+
+constexpr SecurityFieldWidths SECURITY_FIELD_WIDTHS[SECURITY_FIELD_COUNT] = {
+    {1, 1, FieldVersion::BOTH},   {2, 2, FieldVersion::V21},    {11, 40, FieldVersion::BOTH},
+    {2, 40, FieldVersion::BOTH},  {20, 40, FieldVersion::BOTH}, {2, 2, FieldVersion::V21},
+    {8, 8, FieldVersion::V21},    {4, 4, FieldVersion::V21},    {1, 1, FieldVersion::V21},
+    {8, 8, FieldVersion::V21},    {43, 43, FieldVersion::V21},  {1, 1, FieldVersion::V21},
+    {40, 20, FieldVersion::BOTH}, {1, 1, FieldVersion::V21},    {8, 8, FieldVersion::V21},
+    {15, 20, FieldVersion::BOTH}, {6, 6, FieldVersion::V20},    {40, 40, FieldVersion::V20},
+};
+
+// The table row of security field `which` of a header.
+template <class Header, class Rule>
+HeaderRow<Header, Rule> securityRow(SecurityField which, typename Header::Field id, Rule rule,
+                                    HeaderField<Header> field) {
+  const SecurityFieldWidths& w = SECURITY_FIELD_WIDTHS[which];
+  return {id, w.width, w.width20, w.version, rule, field};
+}
+
+// The bytes of a NITF 2.1 header from field `first` through field `last`
+// (both included) as its table states them: fields that 2.1 does not have
+// are not counted, nor are fields of variable width (width 0 in the table).
+template <class Row>
+int span21(const std::vector<Row>& rows, decltype(Row::id) first, decltype(Row::id) last) {
+  int bytes = 0;
+  for (const Row& row : rows) {
+    if (row.id >= first && row.id <= last && presentInVersion(row.version, true)) {
+      bytes += row.width;
+    }
+  }
+  return bytes;
+}
+
+// Copies every field of the table that has a member from `from` to `to`:
+// the copy constructors walk the table, so a field added to the table is
+// copied without a second list to keep.
+template <class Row, class Header>
+void copyTableFields(const std::vector<Row>& rows, const Header& from, Header& to) {
+  for (const Row& row : rows) row.field.copy(from, to);
+}
+
+// The default fill of a new header: every text field of fixed width that is
+// still empty becomes blanks of its NITF 2.1 width, except the rows for which
+// `keep(row)` is true. The widths come from the table, never repeated.
+template <class Row, class Header, class Keep>
+void fillBlankTexts(const std::vector<Row>& rows, Header& header, Keep keep) {
+  for (const Row& row : rows) {
+    const auto& field = row.field;
+    if (field.kind != HeaderField<Header>::STRING || field.text == nullptr || row.width <= 0 ||
+        keep(row)) {
+      continue;
+    }
+    std::string& text = header.*field.text;
+    if (text.empty()) text.assign(static_cast<std::size_t>(row.width), ' ');
+  }
+}
+
 // One listing line, `label: "value"`, flushed.
 inline void printHeaderLine(const std::string& label, const std::string& value) {
   std::cout << label << ": \"" << value << "\"" << std::endl;
 }
 
-// The number of entries of a table that the rest of the data can hold, at
-// `entryWidth` bytes each: `count` bounded to [0, remaining / entryWidth].
-inline int boundedCount(DataReader* reader, int count, long long entryWidth) {
-  if (count <= 0) return 0;
-  const long long left = reader->remaining();
-  if (left < 0) return count;  // size unknown: the field width bounds it
-  const long long most = entryWidth > 0 ? left / entryWidth : left;
-  return count < most ? count : static_cast<int>(most);
-}
-
-// A variable field width taken from the data, bounded to [0, remaining].
-inline int boundedWidth(DataReader* reader, long long width) {
-  if (width <= 0) return 0;
-  const long long left = reader->remaining();
-  if (left >= 0 && width > left) return static_cast<int>(left);
-  return static_cast<int>(width);
-}
+// The bounded reads of header tables (io/BoundedRead.h).
+using zel::internal::boundedCount;
+using zel::internal::boundedWidth;
 
 // A length-prefixed area of a field table (UDHDL, UDHOFL, UDHD and the like):
 // the length row `rows[i]`, and when its value is above 0 the overflow row

@@ -8,15 +8,14 @@
 #include <limits>
 #include <sstream>
 
+#include "../codec/FieldText.h"
 #include "../geodesy/MGRS.h"
 #include "../geodesy/UTM.h"
 #include "../io/MemoryDataReader.h"
-#include "../tre/ICHIPB.h"
+#include "../tre/ExtensionFactory.h"
 #include "../tre/NitfASDE.h"
-#include "../tre/RPC00B.h"
-#include "../tre/SENSRB.h"
-#include "FieldText.h"
 #include "HeaderField.h"
+#include "HeaderSpans.h"
 #include "NITF.h"
 
 namespace {
@@ -36,16 +35,11 @@ enum Role {
   HANDLED,      // read and written with the row it belongs to
 };
 
-enum Version { BOTH, V21, V20 };
+constexpr FieldVersion BOTH = FieldVersion::BOTH;
+constexpr FieldVersion V21 = FieldVersion::V21;
+constexpr FieldVersion V20 = FieldVersion::V20;
 
-struct Row {
-  H::Field id;
-  int width;    // NITF 2.1
-  int width20;  // NITF 2.0 (MIL-STD-2500A)
-  Version version;
-  Role role;
-  Plain field;
-};
+using Row = HeaderRow<H, Role>;
 
 // A row present in both versions with the same width.
 Row both(H::Field id, int width, Role role, Plain field) {
@@ -68,24 +62,24 @@ const std::vector<Row>& table() {
       both(H::IDATIM, 14, PLAIN, str("idatim", &H::idatim)),
       both(H::TGTID, 17, PLAIN, str("tgtid", &H::tgtid)),
       both(H::IID2, 80, PLAIN, str("iid2", &H::iid2)),
-      both(H::ISCLAS, 1, PLAIN, chr("isclas", &H::isclas)),
-      {H::ISCLSY, 2, 2, V21, PLAIN, str("isclsy", &H::isclsy)},
-      {H::ISCODE, 11, 40, BOTH, PLAIN, str("iscode", &H::iscode)},
-      {H::ISCTLH, 2, 40, BOTH, PLAIN, str("isctlh", &H::isctlh)},
-      {H::ISREL, 20, 40, BOTH, PLAIN, str("isrel", &H::isrel)},
-      {H::ISDCTP, 2, 2, V21, PLAIN, str("isdctp", &H::isdctp)},
-      {H::ISDCDT, 8, 8, V21, PLAIN, str("isdcdt", &H::isdcdt)},
-      {H::ISDCXM, 4, 4, V21, PLAIN, str("isdcxm", &H::isdcxm)},
-      {H::ISDG, 1, 1, V21, PLAIN, chr("isdg", &H::isdg)},
-      {H::ISDGDT, 8, 8, V21, PLAIN, str("isdgdt", &H::isdgdt)},
-      {H::ISCLTX, 43, 43, V21, PLAIN, str("iscltx", &H::iscltx)},
-      {H::ISCATP, 1, 1, V21, PLAIN, chr("iscatp", &H::iscatp)},
-      {H::ISCAUT, 40, 20, BOTH, PLAIN, str("iscaut", &H::iscaut)},
-      {H::ISCRSN, 1, 1, V21, PLAIN, str("iscrsn", &H::iscrsn)},
-      {H::ISSRDT, 8, 8, V21, PLAIN, str("issrdt", &H::issrdt)},
-      {H::ISCTLN, 15, 20, BOTH, PLAIN, str("isctln", &H::isctln)},
-      {H::ISDWNG, 6, 6, V20, PLAIN, str("isdwng", &H::isdwng)},
-      {H::ISDEVT, 40, 40, V20, DEVT_ROW, str("isdevt", &H::isdevt)},
+      securityRow(SECURITY_CLAS, H::ISCLAS, PLAIN, chr("isclas", &H::isclas)),
+      securityRow(SECURITY_CLSY, H::ISCLSY, PLAIN, str("isclsy", &H::isclsy)),
+      securityRow(SECURITY_CODE, H::ISCODE, PLAIN, str("iscode", &H::iscode)),
+      securityRow(SECURITY_CTLH, H::ISCTLH, PLAIN, str("isctlh", &H::isctlh)),
+      securityRow(SECURITY_REL, H::ISREL, PLAIN, str("isrel", &H::isrel)),
+      securityRow(SECURITY_DCTP, H::ISDCTP, PLAIN, str("isdctp", &H::isdctp)),
+      securityRow(SECURITY_DCDT, H::ISDCDT, PLAIN, str("isdcdt", &H::isdcdt)),
+      securityRow(SECURITY_DCXM, H::ISDCXM, PLAIN, str("isdcxm", &H::isdcxm)),
+      securityRow(SECURITY_DG, H::ISDG, PLAIN, chr("isdg", &H::isdg)),
+      securityRow(SECURITY_DGDT, H::ISDGDT, PLAIN, str("isdgdt", &H::isdgdt)),
+      securityRow(SECURITY_CLTX, H::ISCLTX, PLAIN, str("iscltx", &H::iscltx)),
+      securityRow(SECURITY_CATP, H::ISCATP, PLAIN, chr("iscatp", &H::iscatp)),
+      securityRow(SECURITY_CAUT, H::ISCAUT, PLAIN, str("iscaut", &H::iscaut)),
+      securityRow(SECURITY_CRSN, H::ISCRSN, PLAIN, str("iscrsn", &H::iscrsn)),
+      securityRow(SECURITY_SRDT, H::ISSRDT, PLAIN, str("issrdt", &H::issrdt)),
+      securityRow(SECURITY_CTLN, H::ISCTLN, PLAIN, str("isctln", &H::isctln)),
+      securityRow(SECURITY_DWNG, H::ISDWNG, PLAIN, str("isdwng", &H::isdwng)),
+      securityRow(SECURITY_DEVT, H::ISDEVT, DEVT_ROW, str("isdevt", &H::isdevt)),
       both(H::ENCRYP, 1, PLAIN, flag("encryp", &H::encryp)),
       both(H::ISORCE, 42, PLAIN, str("isorce", &H::isorce)),
       both(H::NROWS, 8, PLAIN, num("nrows", &H::nrows)),
@@ -131,8 +125,6 @@ const std::vector<Row>& table() {
   return rows;
 }
 
-const int CETAG_WIDTH = 6;
-const int CEL_WIDTH = 5;
 // Error value of the degrees-minutes-seconds readers.
 const double DMS_ERROR = -1000.0;
 // Where each corner's group starts in IGEOLO, and the widths of its parts.
@@ -144,12 +136,12 @@ const size_t LONGITUDE_LENGTH = 8;
 const char* const DEVT_FOLLOWS = "999998";
 
 bool inVersion(const Row& row, const ImageHeader& h) {
-  return row.version == BOTH || (row.version == V21) == (h.version != 0);
+  return presentInVersion(row.version, h.version != 0);
 }
 
 bool present(const Row& row, const ImageHeader& h) {
   if (!inVersion(row, h)) return false;
-  switch (row.role) {
+  switch (row.rule) {
     case IGEOLO_ROW: return h.icords != ' ' && !(h.version == 0 && h.icords == 'N');
     case DEVT_ROW: return h.isdwng == DEVT_FOLLOWS;
     case COMRAT_ROW: return h.ic != "NC" && h.ic != "NM";
@@ -165,27 +157,7 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 ImageHeader::ImageHeader() {
   initializeLengths();
   resetCorners();
-  iid1.assign(10, ' ');
-  tgtid.assign(17, ' ');
-  iid2.assign(80, ' ');
-  isclsy.assign(2, ' ');
-  iscode.assign(11, ' ');
-  isctlh.assign(2, ' ');
-  isrel.assign(20, ' ');
-  isdctp.assign(2, ' ');
-  isdcdt.assign(8, ' ');
-  isdcxm.assign(4, ' ');
-  isdgdt.assign(8, ' ');
-  iscltx.assign(43, ' ');
-  iscaut.assign(40, ' ');
-  iscrsn.assign(1, ' ');
-  issrdt.assign(8, ' ');
-  isctln.assign(15, ' ');
-  isdwng.assign(6, ' ');
-  isdevt.assign(40, ' ');
-  isorce.assign(42, ' ');
-  igeolo.assign(60, ' ');
-  comrat.assign(4, ' ');
+  fillBlankTexts(table(), *this, [](const Row&) { return false; });
 }
 
 ImageHeader::ImageHeader(const ImageHeader& other)
@@ -198,70 +170,17 @@ ImageHeader::ImageHeader(const ImageHeader& other)
       bufferWidth(other.bufferWidth),
       bufferHeight(other.bufferHeight),
       version(other.version),
-      im(other.im),
-      iid1(other.iid1),
-      idatim(other.idatim),
-      tgtid(other.tgtid),
-      iid2(other.iid2),
-      isclas(other.isclas),
-      isclsy(other.isclsy),
-      iscode(other.iscode),
-      isctlh(other.isctlh),
-      isrel(other.isrel),
-      isdctp(other.isdctp),
-      isdcdt(other.isdcdt),
-      isdcxm(other.isdcxm),
-      isdg(other.isdg),
-      isdgdt(other.isdgdt),
-      iscltx(other.iscltx),
-      iscatp(other.iscatp),
-      iscaut(other.iscaut),
-      iscrsn(other.iscrsn),
-      issrdt(other.issrdt),
-      isctln(other.isctln),
-      isdwng(other.isdwng),
-      isdevt(other.isdevt),
-      encryp(other.encryp),
-      isorce(other.isorce),
-      nrows(other.nrows),
-      ncols(other.ncols),
-      pvtype(other.pvtype),
-      irep(other.irep),
-      icat(other.icat),
-      abpp(other.abpp),
-      pjust(other.pjust),
-      icords(other.icords),
-      igeolo(other.igeolo),
-      nicom(other.nicom),
       icom(other.icom),
-      ic(other.ic),
-      comrat(other.comrat),
-      nbands(other.nbands),
-      xbands(other.xbands),
       irepband(other.irepband),
       isubcat(other.isubcat),
       ifc(other.ifc),
       imflt(other.imflt),
       nluts(other.nluts),
       nelut(other.nelut),
-      lutd(other.lutd),
-      isync(other.isync),
-      imode(other.imode),
-      nbpr(other.nbpr),
-      nbpc(other.nbpc),
-      nppbh(other.nppbh),
-      nppbv(other.nppbv),
-      nbpp(other.nbpp),
-      idlvl(other.idlvl),
-      ialvl(other.ialvl),
-      iloc(other.iloc),
-      imag(other.imag),
-      udidl(other.udidl),
-      udofl(other.udofl),
-      udid(other.udid),
-      ixshdl(other.ixshdl),
-      ixsofl(other.ixsofl),
-      ixshd(other.ixshd) {
+      lutd(other.lutd) {
+  // The plain fields through the table; the comment and band entries above,
+  // the extensions (owned) as deep copies below.
+  copyTableFields(table(), other, *this);
   initializeLengths();
   if (version == 0) switchTo20();
   // The variable widths go with the data they measure.
@@ -299,8 +218,8 @@ void ImageHeader::switchTo20() {
 void ImageHeader::initializeLengths() {
   for (const Row& row : table())
     fieldLengths[row.id] = row.version == V20 ? row.width20 : row.width;
-  fieldLengths[CETAG] = CETAG_WIDTH;
-  fieldLengths[CEL] = CEL_WIDTH;
+  fieldLengths[CETAG] = RECORD_TAG_WIDTH;
+  fieldLengths[CEL] = RECORD_LENGTH_WIDTH;
 }
 
 void ImageHeader::resetCorners() {
@@ -350,7 +269,7 @@ void ImageHeader::readFields() {
   const std::vector<Row>& rows = table();
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
-    switch (row.role) {
+    switch (row.rule) {
       case PLAIN:
       case COMRAT_ROW:
       case DEVT_ROW:
@@ -452,19 +371,19 @@ void ImageHeader::writeFields(std::ostream* out) {
   const std::vector<Row>& rows = table();
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
-    if (row.role == HANDLED || !present(row, *this)) {
-      if (row.role == BAND_COUNT) writeBands(out);
+    if (row.rule == HANDLED || !present(row, *this)) {
+      if (row.rule == BAND_COUNT) writeBands(out);
       continue;
     }
     row.field.write(out, fieldLengths[row.id], *this);
-    if (row.role == COMMENTS) {
+    if (row.rule == COMMENTS) {
       for (int c = 0; c < nicom; ++c) {
         NITF::writeStringTag(out, fieldLengths[ICOM],
                              c < static_cast<int>(icom.size()) ? icom[c] : "");
       }
-    } else if (row.role == BAND_COUNT) {
+    } else if (row.rule == BAND_COUNT) {
       writeBands(out);
-    } else if (row.role == DATA_LENGTH && this->*row.field.integer > 0) {
+    } else if (row.rule == DATA_LENGTH && this->*row.field.integer > 0) {
       rows[i + 1].field.write(out, fieldLengths[rows[i + 1].id], *this);
       rows[i + 2].field.write(out, fieldLengths[rows[i + 2].id], *this);
     }
@@ -505,7 +424,7 @@ void ImageHeader::printTags() {
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
     if (!inVersion(row, *this)) continue;
-    switch (row.role) {
+    switch (row.rule) {
       case PLAIN:
       case IGEOLO_ROW:
       case COMRAT_ROW:
@@ -574,12 +493,7 @@ void ImageHeader::addExtension(Extension* extension) {
   if (noExtendedData) ixshdl += fieldLengths[IXSOFL];
 }
 
-Extension* ImageHeader::createExtension(TRE& record) {
-  if (record.tag == "ICHIPB") return new ICHIPB(record.tag, record.length, record.text);
-  if (record.tag == "RPC00B") return new RPC00B(record.tag, record.length, record.text);
-  if (record.tag == "SENSRB") return new SENSRB(record.text);
-  return nullptr;
-}
+Extension* ImageHeader::createExtension(TRE& record) { return makeExtension(record); }
 
 void ImageHeader::parseTREs() {
   if (ixshdl <= 0) return;
@@ -605,85 +519,120 @@ void ImageHeader::deleteExtensions() {
 
 // ---- Corner coordinates ----
 
+namespace {
+
+// The four corner groups of IGEOLO, in image order (first row first column,
+// first row last column, last row last column, last row first column): a
+// latitude and a longitude each.
+using CornerTargets = double* [4][2];
+
+// The text of corner group `c`, and its latitude and longitude parts.
+std::string cornerGroup(const std::string& text, int c) {
+  return text.substr(GROUP_LENGTH * c, GROUP_LENGTH);
+}
+std::string latitudePart(const std::string& text, int c) {
+  return text.substr(GROUP_LENGTH * c, LATITUDE_LENGTH);
+}
+std::string longitudePart(const std::string& text, int c) {
+  return text.substr(GROUP_LENGTH * c + LATITUDE_LENGTH, LONGITUDE_LENGTH);
+}
+
+// "ddmmssH" (latitude, 2 degree digits) or "dddmmssH" (longitude, 3) to
+// degrees, negative when the hemisphere letter H is `negative`; DMS_ERROR for
+// a text too short.
+double dmsToDegrees(const std::string& text, size_t degreeDigits, char negative) {
+  if (text.size() <= degreeDigits + 4) return DMS_ERROR;
+  const double degrees = ImageHeader::string_to_int(text.substr(0, degreeDigits));
+  const double minutes = ImageHeader::string_to_int(text.substr(degreeDigits, 2));
+  const double seconds = ImageHeader::string_to_int(text.substr(degreeDigits + 2, 2));
+  const double value = (seconds / 60.0 + minutes) / 60.0 + degrees;
+  return text[degreeDigits + 4] == negative ? -value : value;
+}
+
+// Decimal degrees, "+dd.ddd+ddd.ddd" per corner.
+void readDecimalCorners(const std::string& text, CornerTargets& corners) {
+  for (int c = 0; c < 4; ++c) {
+    *corners[c][0] = ImageHeader::string_to_double(latitudePart(text, c));
+    *corners[c][1] = ImageHeader::string_to_double(longitudePart(text, c));
+  }
+}
+
+// Degrees, minutes and seconds, "ddmmssXdddmmssY" per corner. False when a
+// group is too short.
+bool readDMSCorners(const std::string& text, CornerTargets& corners) {
+  bool valid = true;
+  for (int c = 0; c < 4; ++c) {
+    *corners[c][0] = dmsToDegrees(latitudePart(text, c), 2, 'S');
+    *corners[c][1] = dmsToDegrees(longitudePart(text, c), 3, 'W');
+    if (*corners[c][0] == DMS_ERROR || *corners[c][1] == DMS_ERROR) valid = false;
+  }
+  return valid;
+}
+
+// MGRS on WGS 84 per corner. False when a group does not decode (its corner
+// is then NaN).
+bool readMGRSCorners(const std::string& text, CornerTargets& corners) {
+  bool valid = true;
+  for (int c = 0; c < 4; ++c) {
+    zel::MGRSCoordinate mgrs;
+    zel::MGRS::parseMGRSString(cornerGroup(text, c), &mgrs);
+    zel::DecimalCoordinate dec;
+    if (zel::MGRS::toDecimal(&mgrs, zel::UTM::WGS84, &dec) == 0) {
+      *corners[c][0] = dec.getLat();
+      *corners[c][1] = dec.getLon();
+    } else {
+      *corners[c][0] = *corners[c][1] = NaN;
+      valid = false;
+    }
+  }
+  return valid;
+}
+
+// UTM on WGS 84 per corner, in the northern or southern hemisphere.
+void readUTMCorners(const std::string& text, bool southern, CornerTargets& corners) {
+  for (int c = 0; c < 4; ++c) {
+    zel::UTMCoordinate utm;
+    utm.southern = southern;
+    utm.letter = 'Z';
+    zel::UTM::parseUTMString(cornerGroup(text, c), &utm);
+    zel::DecimalCoordinate dec;
+    zel::UTM::toDecimal(&utm, zel::UTM::WGS84, &dec);
+    *corners[c][0] = dec.getLat();
+    *corners[c][1] = dec.getLon();
+  }
+}
+
+}  // namespace
+
 bool ImageHeader::parseIGEOLO(std::string text) {
   if (text.size() < IGEOLO_LENGTH) return false;
-  double* corners[4][2] = {
+  CornerTargets corners = {
       {&frfcLat, &frfcLon}, {&frlcLat, &frlcLon}, {&lrlcLat, &lrlcLon}, {&lrfcLat, &lrfcLon}};
 
+  // The form is told by the text itself for decimal and DMS degrees, by
+  // ICORDS for the grid forms.
   if (text[0] == '+' || text[0] == '-') {
-    for (int c = 0; c < 4; ++c) {
-      const size_t at = GROUP_LENGTH * c;
-      *corners[c][0] = string_to_double(text.substr(at, LATITUDE_LENGTH));
-      *corners[c][1] = string_to_double(text.substr(at + LATITUDE_LENGTH, LONGITUDE_LENGTH));
-    }
+    readDecimalCorners(text, corners);
     minLat = std::min({frfcLat, frlcLat, lrlcLat, lrfcLat});
     maxLat = std::max({frfcLat, frlcLat, lrlcLat, lrfcLat});
     minLon = std::min({frfcLon, frlcLon, lrlcLon, lrfcLon});
     maxLon = std::max({frfcLon, frlcLon, lrlcLon, lrfcLon});
     return true;
   }
-
-  if (text[6] == 'N' || text[6] == 'S') {
-    bool valid = true;
-    for (int c = 0; c < 4; ++c) {
-      const size_t at = GROUP_LENGTH * c;
-      *corners[c][0] = latDMSToDegrees(text.substr(at, LATITUDE_LENGTH));
-      *corners[c][1] = lonDMSToDegrees(text.substr(at + LATITUDE_LENGTH, LONGITUDE_LENGTH));
-      if (*corners[c][0] == DMS_ERROR || *corners[c][1] == DMS_ERROR) valid = false;
-    }
-    return valid;
-  }
+  if (text[6] == 'N' || text[6] == 'S') return readDMSCorners(text, corners);
 
   const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(icords)));
-  if (kind == 'U') {
-    bool valid = true;
-    for (int c = 0; c < 4; ++c) {
-      zel::MGRSCoordinate mgrs;
-      zel::MGRS::parseMGRSString(text.substr(GROUP_LENGTH * c, GROUP_LENGTH), &mgrs);
-      zel::DecimalCoordinate dec;
-      if (zel::MGRS::toDecimal(&mgrs, zel::UTM::WGS84, &dec) == 0) {
-        *corners[c][0] = dec.getLat();
-        *corners[c][1] = dec.getLon();
-      } else {
-        *corners[c][0] = *corners[c][1] = NaN;
-        valid = false;
-      }
-    }
-    return valid;
-  }
+  if (kind == 'U') return readMGRSCorners(text, corners);
   if (kind == 'N' || kind == 'S') {
-    for (int c = 0; c < 4; ++c) {
-      zel::UTMCoordinate utm;
-      utm.southern = kind == 'S';
-      utm.letter = 'Z';
-      zel::UTM::parseUTMString(text.substr(GROUP_LENGTH * c, GROUP_LENGTH), &utm);
-      zel::DecimalCoordinate dec;
-      zel::UTM::toDecimal(&utm, zel::UTM::WGS84, &dec);
-      *corners[c][0] = dec.getLat();
-      *corners[c][1] = dec.getLon();
-    }
+    readUTMCorners(text, kind == 'S', corners);
     return true;
   }
   return false;
 }
 
-double ImageHeader::latDMSToDegrees(std::string text) {
-  if (text.size() <= 6) return DMS_ERROR;
-  const double degrees = string_to_int(text.substr(0, 2));
-  const double minutes = string_to_int(text.substr(2, 2));
-  const double seconds = string_to_int(text.substr(4, 2));
-  const double value = (seconds / 60.0 + minutes) / 60.0 + degrees;
-  return text[6] == 'S' ? -value : value;
-}
+double ImageHeader::latDMSToDegrees(std::string text) { return dmsToDegrees(text, 2, 'S'); }
 
-double ImageHeader::lonDMSToDegrees(std::string text) {
-  if (text.size() <= 7) return DMS_ERROR;
-  const double degrees = string_to_int(text.substr(0, 3));
-  const double minutes = string_to_int(text.substr(3, 2));
-  const double seconds = string_to_int(text.substr(5, 2));
-  const double value = (seconds / 60.0 + minutes) / 60.0 + degrees;
-  return text[7] == 'W' ? -value : value;
-}
+double ImageHeader::lonDMSToDegrees(std::string text) { return dmsToDegrees(text, 3, 'W'); }
 
 std::string ImageHeader::getCorners() { return igeolo; }
 
@@ -753,20 +702,31 @@ void ImageHeader::angToDMS(double angle, int& degrees, int& minutes, int& second
   seconds = static_cast<int>(60.0 * (f - minutes) + 0.5);
 }
 
-std::string ImageHeader::formatGeographicLat(double latitude) {
+namespace {
+
+// "ddmmssH" (2 degree digits) or "dddmmssH" (3) of `angle`, H the hemisphere
+// letter `positive` or `negative`.
+std::string formatDMS(ImageHeader& header, double angle, int degreeDigits, char positive,
+                      char negative) {
   int d = 0, m = 0, s = 0;
-  bool negative = false;
-  angToDMS(latitude, d, m, s, negative);
+  bool below = false;
+  header.angToDMS(angle, d, m, s, below);
   char text[64];
-  std::snprintf(text, sizeof text, "%02d%02d%02d%c", d, m, s, negative ? 'S' : 'N');
+  std::snprintf(text, sizeof text, "%0*d%02d%02d%c", degreeDigits, d, m, s,
+                below ? negative : positive);
   return text;
 }
 
+}  // namespace
+
+std::string ImageHeader::formatGeographicLat(double latitude) {
+  return formatDMS(*this, latitude, 2, 'N', 'S');
+}
+
 std::string ImageHeader::formatGeographicLon(double longitude) {
-  int d = 0, m = 0, s = 0;
-  bool negative = false;
-  angToDMS(longitude, d, m, s, negative);
-  char text[64];
-  std::snprintf(text, sizeof text, "%03d%02d%02d%c", d, m, s, negative ? 'W' : 'E');
-  return text;
+  return formatDMS(*this, longitude, 3, 'E', 'W');
+}
+
+int imageHeaderSpan(ImageHeader::Field first, ImageHeader::Field last) {
+  return span21(table(), first, last);
 }

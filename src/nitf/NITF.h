@@ -109,10 +109,11 @@ class NITF {
   std::string getFilename();
 
   // ---------------------------------------------------------------------
-  // Field encoding (NITFFields.cpp): the one set of routines through which every NITF header
-  // field and every tagged record extension field is read and written.
-  // Static; they keep no state and trust the data (nothing is validated or
-  // reported).
+  // Field encoding (NITFFields.cpp): these forward to the field codec
+  // (codec/FieldCodec.h), the one set of routines through which every NITF
+  // header field and every tagged record extension field is read and
+  // written. Static; they keep no state and trust the data (nothing is
+  // validated or reported).
   //
   // Reading: each reader asks `reader` for n bytes in one read. Bytes that
   // do not arrive (end of data, failed reader) read as blanks. Numbers are
@@ -126,7 +127,9 @@ class NITF {
   static void readStringTag(DataReader* reader, int n, std::string& value);
   // A decimal integer; beyond the int range it becomes INT_MAX or INT_MIN.
   static void readIntTag(DataReader* reader, int n, int& value);
-  // A decimal integer through atoll (zero-filled length fields).
+  // A decimal integer through atoll (zero-filled length fields) of the bytes
+  // that arrived: a field cut short reads as its delivered digits ("00012"
+  // of 8 bytes is 12), and a field of which nothing arrived as 0.
   static void readLongLongTag(DataReader* reader, int n, long long& value);
   // A decimal real (point and exponent accepted).
   static void readDoubleTag(DataReader* reader, int n, double& value);

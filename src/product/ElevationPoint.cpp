@@ -1,5 +1,7 @@
 #include "ElevationPoint.h"
 
+#include "../internal/Constants.h"
+
 namespace {
 
 int byteAt(const char* record, int index) { return static_cast<unsigned char>(record[index]); }
@@ -39,9 +41,9 @@ ElevationPoint::ElevationPoint(const char* record, int base, int size) {
 }
 
 ElevationPoint& ElevationPoint::feetToMeters(ElevationPoint& point) {
-  point.elevation *= 0.3048;
-  point.accuracy *= 0.3048;
-  point.verticalAccuracy *= 0.3048;
+  point.elevation *= zel::internal::METRES_PER_FOOT;
+  point.accuracy *= zel::internal::METRES_PER_FOOT;
+  point.verticalAccuracy *= zel::internal::METRES_PER_FOOT;
   return point;
 }
 

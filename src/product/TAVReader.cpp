@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "../codec/FieldCodec.h"
+#include "../io/BoundedRead.h"
 #include "../io/DataReader.h"
-#include "../nitf/NITF.h"
+#include "../nitf/HeaderSpans.h"
+#include "../tre/ExtensionFactory.h"
 #include "../tre/ICHIPB.h"
 #include "../tre/RPC00B.h"
 
@@ -14,21 +17,11 @@ namespace {
 
 const char* const FORM1_DESSHF = "length != 81";
 constexpr int DESSHF_LENGTH = 81;
-constexpr int DES_ID_PREFIX = 2 + 25;  // DE, DESID
 
-// Field widths of the NITF 2.1 file header that the scanner relies on.
-constexpr int CLEVEL_THROUGH_FL = 345;
-// Image subheader: IM + IID1; TGTID .. ISORCE; ICAT + ABPP + PJUST;
-// IREPBANDn .. IMFLTn; ISYNC .. IMAG.
-constexpr int IM_AND_IID1 = 12;
-constexpr int TGTID_THROUGH_ISORCE = 307;
-constexpr int ICAT_THROUGH_PJUST = 11;
-constexpr int BAND_FIELDS_BEFORE_LUTS = 12;
-constexpr int ISYNC_THROUGH_IMAG = 40;
-constexpr int RESERVED_LENGTH_PAIR = 4 + 7;
-// Data read without a known file size is taken in pieces of this size, so
-// that a length field alone never sizes an allocation.
-constexpr long long UNSIZED_READ_PIECE = 1 << 20;
+// The layout of the headers comes from their field tables (HeaderSpans.h).
+using F = FileHeader;
+using H = ImageHeader;
+using D = DESHeader;
 
 // Leaves `reader` failed for good (the state every caller already checks).
 void failReader(DataReader* reader) {
@@ -43,30 +36,24 @@ bool failed(DataReader* reader) { return reader->tell() < 0; }
 // Steps forward `count` bytes; a negative count, or one past the end of a
 // reader that knows its size, fails the reader.
 void skip(DataReader* reader, long long count) {
-  if (failed(reader)) return;
-  const long long left = reader->remaining();
-  if (count < 0 || (left >= 0 && count > left)) {
-    failReader(reader);
-    return;
-  }
-  if (count > 0) reader->seek(count, FROM_CURRENT);
+  if (!failed(reader) && !zel::internal::skipExactly(reader, count)) failReader(reader);
 }
 
 std::string readText(DataReader* reader, int width) {
   std::string value;
-  NITF::readStringTag(reader, width, value);
+  FieldCodec::readStringTag(reader, width, value);
   return value;
 }
 
 int readInt(DataReader* reader, int width) {
   int value = 0;
-  NITF::readIntTag(reader, width, value);
+  FieldCodec::readIntTag(reader, width, value);
   return value;
 }
 
 long long readLongLong(DataReader* reader, int width) {
   long long value = 0;
-  NITF::readLongLongTag(reader, width, value);
+  FieldCodec::readLongLongTag(reader, width, value);
   return value;
 }
 
@@ -81,28 +68,14 @@ std::string trimmed(const std::string& text) {
 // data are not all there. Readers that know their size are checked before
 // the allocation; others are read in pieces.
 std::unique_ptr<char[]> readBlock(DataReader* reader, long long count) {
-  const long long left = reader->remaining();
-  if (failed(reader) || count < 0 || count > INT32_MAX || (left >= 0 && count > left)) {
+  if (failed(reader) || count > INT32_MAX || !zel::internal::fitsRemaining(reader, count)) {
     failReader(reader);
     return nullptr;
   }
-  if (left >= 0) {
-    std::unique_ptr<char[]> block(new char[static_cast<size_t>(count)]);
-    reader->read(reinterpret_cast<unsigned char*>(block.get()), count);
-    if (reader->count() != count) return nullptr;
-    return block;
-  }
-  std::vector<char> pieces;
-  while (static_cast<long long>(pieces.size()) < count) {
-    const long long piece =
-        std::min(UNSIZED_READ_PIECE, count - static_cast<long long>(pieces.size()));
-    const size_t start = pieces.size();
-    pieces.resize(start + static_cast<size_t>(piece));
-    reader->read(reinterpret_cast<unsigned char*>(pieces.data() + start), piece);
-    if (reader->count() != piece) return nullptr;
-  }
+  const std::vector<char> bytes = zel::internal::readUpTo(reader, count);
+  if (static_cast<long long>(bytes.size()) != count) return nullptr;
   std::unique_ptr<char[]> block(new char[static_cast<size_t>(count)]);
-  std::copy(pieces.begin(), pieces.end(), block.get());
+  std::copy(bytes.begin(), bytes.end(), block.get());
   return block;
 }
 
@@ -110,7 +83,7 @@ std::unique_ptr<char[]> readBlock(DataReader* reader, long long count) {
 // TAV001 form, re-reads its last 81 bytes into `desshf`.
 void finishElevationSubheader(DataReader* reader, TAVReader::TAVVersion version,
                               const TAVReader::SegmentStat& segment) {
-  skip(reader, segment.subheaderLength - DES_ID_PREFIX);
+  skip(reader, segment.subheaderLength - desHeaderSpan(D::DE, D::DESID));
   if (version == TAVReader::ELEVATION_V1) {
     TAVReader::desshf = FORM1_DESSHF;
   } else if (version == TAVReader::ELEVATION_V2) {
@@ -170,32 +143,32 @@ void skipSegments(DataReader* reader, const std::vector<TAVReader::SegmentStat>&
 }
 
 // The extension records of the extended subheader data area: RPC00B and
-// ICHIPB are decoded, others stepped over. A later record of a tag replaces
+// ICHIPB are kept, others dropped. A later record of a tag replaces
 // an earlier one.
 void readExtendedSubheaderData(DataReader* reader, TAVReader::ImageStat& stat) {
-  const int areaLength = readInt(reader, 5);
+  const int areaLength = readInt(reader, imageHeaderWidth(H::IXSHDL));
   if (areaLength <= 0) return;
-  skip(reader, 3);  // IXSOFL
-  for (int offset = 3; offset < areaLength && !failed(reader);) {
-    const std::string tag = readText(reader, 6);
-    const int length = readInt(reader, 5);
-    const long long left = reader->remaining();
-    if (failed(reader) || length < 0 || (left >= 0 && length > left)) {
+  const int overflowWidth = imageHeaderWidth(H::IXSOFL);
+  skip(reader, overflowWidth);
+  for (int offset = overflowWidth; offset < areaLength && !failed(reader);) {
+    const std::string tag = readText(reader, RECORD_TAG_WIDTH);
+    const int length = readInt(reader, RECORD_LENGTH_WIDTH);
+    if (failed(reader) || !zel::internal::fitsRemaining(reader, length)) {
       failReader(reader);
       return;
     }
-    if (tag == "RPC00B") {
-      const std::string text = readText(reader, length);
+    TRE record{tag, length, readText(reader, length)};
+    std::unique_ptr<Extension> extension(makeExtension(record));
+    if (auto* rpc = dynamic_cast<RPC00B*>(extension.get())) {
       delete stat.rpc00b;
-      stat.rpc00b = new RPC00B(tag, length, text);
-    } else if (tag == "ICHIPB") {
-      const std::string text = readText(reader, length);
+      stat.rpc00b = rpc;
+      extension.release();
+    } else if (auto* chip = dynamic_cast<ICHIPB*>(extension.get())) {
       delete stat.ichipb;
-      stat.ichipb = new ICHIPB(tag, length, text);
-    } else {
-      skip(reader, length);
+      stat.ichipb = chip;
+      extension.release();
     }
-    offset += length + 11;
+    offset += length + RECORD_TAG_WIDTH + RECORD_LENGTH_WIDTH;
   }
 }
 
@@ -213,52 +186,63 @@ void TAVReader::readSegmentLengths(DataReader* reader, std::vector<SegmentStat>&
 
 void TAVReader::readFileHeader(DataReader* reader, FileStat& stat) {
   stat.valid = false;
-  if (readText(reader, 4) != "NITF") return;
-  if (readText(reader, 5) != "02.10") return;
-  skip(reader, CLEVEL_THROUGH_FL);
-  stat.headerLength = readInt(reader, 6);
-  readSegmentLengths(reader, stat.images, readInt(reader, 3), 6, 10);
-  readSegmentLengths(reader, stat.graphics, readInt(reader, 3), 4, 6);
-  skip(reader, 3);  // NUMX
-  readSegmentLengths(reader, stat.texts, readInt(reader, 3), 4, 5);
-  const int dataExtensions = readInt(reader, 3);
+  if (readText(reader, 4) != "NITF") return;  // FHDR: "NITF" and the version
+  if (readText(reader, fileHeaderWidth(F::FHDR) - 4) != "02.10") return;
+  skip(reader, fileHeaderSpan(F::CLEVEL, F::FL));
+  stat.headerLength = readInt(reader, fileHeaderWidth(F::HL));
+  const auto segments = [reader](std::vector<SegmentStat>& out, F::Field count,
+                                 F::Field subheaderLength, F::Field length) {
+    readSegmentLengths(reader, out, readInt(reader, fileHeaderWidth(count)),
+                       fileHeaderWidth(subheaderLength), fileHeaderWidth(length));
+  };
+  segments(stat.images, F::NUMI, F::LISH, F::LI);
+  segments(stat.graphics, F::NUMS, F::LSSH, F::LS);
+  skip(reader, fileHeaderWidth(F::NUMX));
+  segments(stat.texts, F::NUMT, F::LTSH, F::LT);
+  const int dataExtensions = readInt(reader, fileHeaderWidth(F::NUMDES));
   if (dataExtensions == 0) return;
-  readSegmentLengths(reader, stat.dataExtensions, dataExtensions, 4, 9);
-  skip(reader, static_cast<long long>(readInt(reader, 3)) * RESERVED_LENGTH_PAIR);
-  skip(reader, readInt(reader, 5));  // UDHOFL and UDHD
-  skip(reader, readInt(reader, 5));  // XHDLOFL and XHD
+  readSegmentLengths(reader, stat.dataExtensions, dataExtensions, fileHeaderWidth(F::LDSH),
+                     fileHeaderWidth(F::LD));
+  skip(reader, static_cast<long long>(readInt(reader, fileHeaderWidth(F::NUMRES))) *
+                   fileHeaderSpan(F::LRESH, F::LRE));
+  skip(reader, readInt(reader, fileHeaderWidth(F::UDHDL)));  // UDHOFL and UDHD
+  skip(reader, readInt(reader, fileHeaderWidth(F::XHDL)));   // XHDLOFL and XHD
   stat.valid = !failed(reader);
 }
 
 void TAVReader::readImageHeader(DataReader* reader, ImageStat& stat) {
-  skip(reader, IM_AND_IID1);
-  stat.dateTime = readText(reader, 14);
-  skip(reader, TGTID_THROUGH_ISORCE);
-  stat.rows = readInt(reader, 8);
-  stat.columns = readInt(reader, 8);
-  skip(reader, 3);      // PVTYPE
-  readText(reader, 8);  // IREP
-  skip(reader, ICAT_THROUGH_PJUST);
-  if (readText(reader, 1) != " ") skip(reader, 60);  // IGEOLO
-  const int comments = readInt(reader, 1);
-  if (comments > 0) skip(reader, comments * 80LL);
-  const std::string compression = readText(reader, 2);
-  if (compression != "NC" && compression != "NM") skip(reader, 4);  // COMRAT
-  const int bands = readInt(reader, 1);
-  const int extraBands = bands == 0 ? readInt(reader, 5) : 0;
-  for (int band = 0; band < std::max(bands, extraBands) && !failed(reader); ++band) {
-    skip(reader, BAND_FIELDS_BEFORE_LUTS);
-    const int luts = readInt(reader, 1);
-    if (luts > 0) skip(reader, static_cast<long long>(luts) * readInt(reader, 5));
+  skip(reader, imageHeaderSpan(H::IM, H::IID1));
+  stat.dateTime = readText(reader, imageHeaderWidth(H::IDATIM));
+  skip(reader, imageHeaderSpan(H::TGTID, H::ISORCE));
+  stat.rows = readInt(reader, imageHeaderWidth(H::NROWS));
+  stat.columns = readInt(reader, imageHeaderWidth(H::NCOLS));
+  skip(reader, imageHeaderWidth(H::PVTYPE));
+  readText(reader, imageHeaderWidth(H::IREP));
+  skip(reader, imageHeaderSpan(H::ICAT, H::PJUST));
+  if (readText(reader, imageHeaderWidth(H::ICORDS)) != " ") {
+    skip(reader, imageHeaderWidth(H::IGEOLO));
   }
-  skip(reader, ISYNC_THROUGH_IMAG);
-  skip(reader, readInt(reader, 5));  // UDOFL and UDID: not examined
+  const int comments = readInt(reader, imageHeaderWidth(H::NICOM));
+  if (comments > 0) skip(reader, comments * static_cast<long long>(imageHeaderWidth(H::ICOM)));
+  const std::string compression = readText(reader, imageHeaderWidth(H::IC));
+  if (compression != "NC" && compression != "NM") skip(reader, imageHeaderWidth(H::COMRAT));
+  const int bands = readInt(reader, imageHeaderWidth(H::NBANDS));
+  const int extraBands = bands == 0 ? readInt(reader, imageHeaderWidth(H::XBANDS)) : 0;
+  for (int band = 0; band < std::max(bands, extraBands) && !failed(reader); ++band) {
+    skip(reader, imageHeaderSpan(H::IREPBAND, H::IMFLT));
+    const int luts = readInt(reader, imageHeaderWidth(H::NLUTS));
+    if (luts > 0) {
+      skip(reader, static_cast<long long>(luts) * readInt(reader, imageHeaderWidth(H::NELUT)));
+    }
+  }
+  skip(reader, imageHeaderSpan(H::ISYNC, H::IMAG));
+  skip(reader, readInt(reader, imageHeaderWidth(H::UDIDL)));  // UDOFL and UDID: not examined
   readExtendedSubheaderData(reader, stat);
 }
 
 bool TAVReader::isTavDes(DataReader* reader, TAVVersion& version) {
-  skip(reader, 2);  // DE
-  version = versionOf(readText(reader, 25));
+  skip(reader, desHeaderWidth(D::DE));
+  version = versionOf(readText(reader, desHeaderWidth(D::DESID)));
   return version != NOT_ELEVATION;
 }
 

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "../nitf/NITF.h"
+#include "../codec/FieldCodec.h"
 #include "RPC00B.h"
 
 namespace {
@@ -84,24 +84,24 @@ std::string BLOCKA::locationText(const zel::DecimalCoordinate& corner) {
 
 void BLOCKA::writeTags() {
   std::ostringstream out;
-  NITF::writeIntTag(&out, fieldLengths[BLOCK_INSTANCE], block_instance);
-  NITF::writeIntTag(&out, fieldLengths[N_GRAY], n_gray);
-  NITF::writeIntTag(&out, fieldLengths[L_LINES], l_lines);
+  FieldCodec::writeIntTag(&out, fieldLengths[BLOCK_INSTANCE], block_instance);
+  FieldCodec::writeIntTag(&out, fieldLengths[N_GRAY], n_gray);
+  FieldCodec::writeIntTag(&out, fieldLengths[L_LINES], l_lines);
   const int angles[2] = {layover_angle, shadow_angle};
   const Field angleFields[2] = {LAYOVER_ANGLE, SHADOW_ANGLE};
   for (int i = 0; i < 2; ++i) {
     if (angles[i] == EMPTY_ANGLE) {
-      NITF::writeStringTag(&out, fieldLengths[angleFields[i]], std::string());
+      FieldCodec::writeStringTag(&out, fieldLengths[angleFields[i]], std::string());
     } else {
-      NITF::writeIntTag(&out, fieldLengths[angleFields[i]], angles[i]);
+      FieldCodec::writeIntTag(&out, fieldLengths[angleFields[i]], angles[i]);
     }
   }
-  NITF::writeStringTag(&out, fieldLengths[RESERVED1], reserved1);
-  NITF::writeStringTag(&out, fieldLengths[FRLC_LOC], frlc_loc);
-  NITF::writeStringTag(&out, fieldLengths[LRLC_LOC], lrlc_loc);
-  NITF::writeStringTag(&out, fieldLengths[LRFC_LOC], lrfc_loc);
-  NITF::writeStringTag(&out, fieldLengths[FRFC_LOC], frfc_loc);
-  NITF::writeStringTag(&out, fieldLengths[RESERVED2], reserved2);
+  FieldCodec::writeStringTag(&out, fieldLengths[RESERVED1], reserved1);
+  FieldCodec::writeStringTag(&out, fieldLengths[FRLC_LOC], frlc_loc);
+  FieldCodec::writeStringTag(&out, fieldLengths[LRLC_LOC], lrlc_loc);
+  FieldCodec::writeStringTag(&out, fieldLengths[LRFC_LOC], lrfc_loc);
+  FieldCodec::writeStringTag(&out, fieldLengths[FRFC_LOC], frfc_loc);
+  FieldCodec::writeStringTag(&out, fieldLengths[RESERVED2], reserved2);
   text = out.str();
 }
 

@@ -2,8 +2,8 @@
 
 #include <iostream>
 
+#include "../codec/FieldCodec.h"
 #include "../io/StringDataReader.h"
-#include "../nitf/NITF.h"
 
 namespace {
 
@@ -62,15 +62,15 @@ void ICHIPB::readTags() {
   copyValues(ICHIPB());
 
   StringDataReader reader(text);
-  NITF::readIntTag(&reader, fieldLengths[0], xfrm_flag);
-  NITF::readDoubleTag(&reader, fieldLengths[1], scale_factor);
-  NITF::readIntTag(&reader, fieldLengths[2], anamrph_corr);
-  NITF::readIntTag(&reader, fieldLengths[3], scanblk_num);
+  FieldCodec::readIntTag(&reader, fieldLengths[0], xfrm_flag);
+  FieldCodec::readDoubleTag(&reader, fieldLengths[1], scale_factor);
+  FieldCodec::readIntTag(&reader, fieldLengths[2], anamrph_corr);
+  FieldCodec::readIntTag(&reader, fieldLengths[3], scanblk_num);
   for (int i = 0; i < CORNER_VALUE_COUNT; ++i) {
-    NITF::readDoubleTag(&reader, fieldLengths[FIRST_CORNER_FIELD + i], this->*CORNERS[i]);
+    FieldCodec::readDoubleTag(&reader, fieldLengths[FIRST_CORNER_FIELD + i], this->*CORNERS[i]);
   }
-  NITF::readIntTag(&reader, fieldLengths[20], fi_row);
-  NITF::readIntTag(&reader, fieldLengths[21], fi_col);
+  FieldCodec::readIntTag(&reader, fieldLengths[20], fi_row);
+  FieldCodec::readIntTag(&reader, fieldLengths[21], fi_col);
 }
 
 void ICHIPB::printTags() { printTags(std::cout); }

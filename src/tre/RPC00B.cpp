@@ -4,9 +4,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "../codec/FieldCodec.h"
+#include "../codec/FieldText.h"
 #include "../io/StringDataReader.h"
-#include "../nitf/FieldText.h"
-#include "../nitf/NITF.h"
 
 namespace {
 
@@ -120,23 +120,23 @@ void RPC00B::readTags() {
   success = false;
 
   StringDataReader reader(text);
-  NITF::readBoolTag(&reader, success);
-  NITF::readDoubleTag(&reader, fieldLengths[ERR_BIAS], err_bias);
-  NITF::readDoubleTag(&reader, fieldLengths[ERR_RAND], err_rand);
-  NITF::readIntTag(&reader, fieldLengths[LINE_OFF], line_off);
-  NITF::readIntTag(&reader, fieldLengths[SAMP_OFF], samp_off);
-  NITF::readDoubleTag(&reader, fieldLengths[LAT_OFF], lat_off);
-  NITF::readDoubleTag(&reader, fieldLengths[LONG_OFF], long_off);
-  NITF::readIntTag(&reader, fieldLengths[HEIGHT_OFF], height_off);
-  NITF::readIntTag(&reader, fieldLengths[LINE_SCALE], line_scale);
-  NITF::readIntTag(&reader, fieldLengths[SAMP_SCALE], samp_scale);
-  NITF::readDoubleTag(&reader, fieldLengths[LAT_SCALE], lat_scale);
-  NITF::readDoubleTag(&reader, fieldLengths[LONG_SCALE], long_scale);
-  NITF::readIntTag(&reader, fieldLengths[HEIGHT_SCALE], height_scale);
+  FieldCodec::readBoolTag(&reader, success);
+  FieldCodec::readDoubleTag(&reader, fieldLengths[ERR_BIAS], err_bias);
+  FieldCodec::readDoubleTag(&reader, fieldLengths[ERR_RAND], err_rand);
+  FieldCodec::readIntTag(&reader, fieldLengths[LINE_OFF], line_off);
+  FieldCodec::readIntTag(&reader, fieldLengths[SAMP_OFF], samp_off);
+  FieldCodec::readDoubleTag(&reader, fieldLengths[LAT_OFF], lat_off);
+  FieldCodec::readDoubleTag(&reader, fieldLengths[LONG_OFF], long_off);
+  FieldCodec::readIntTag(&reader, fieldLengths[HEIGHT_OFF], height_off);
+  FieldCodec::readIntTag(&reader, fieldLengths[LINE_SCALE], line_scale);
+  FieldCodec::readIntTag(&reader, fieldLengths[SAMP_SCALE], samp_scale);
+  FieldCodec::readDoubleTag(&reader, fieldLengths[LAT_SCALE], lat_scale);
+  FieldCodec::readDoubleTag(&reader, fieldLengths[LONG_SCALE], long_scale);
+  FieldCodec::readIntTag(&reader, fieldLengths[HEIGHT_SCALE], height_scale);
   double* const sets[4] = {line_num_coeff, line_den_coeff, samp_num_coeff, samp_den_coeff};
   for (int set = 0; set < 4; ++set) {
     for (int i = 0; i < COEFF_COUNT; ++i) {
-      NITF::readDoubleTag(&reader, fieldLengths[LINE_NUM_COEFF + set], sets[set][i]);
+      FieldCodec::readDoubleTag(&reader, fieldLengths[LINE_NUM_COEFF + set], sets[set][i]);
     }
   }
 }
@@ -174,24 +174,24 @@ std::string RPC00B::getTagsAsString() { return success ? "1" : "0"; }
 
 void RPC00B::writeTags() {
   std::ostringstream out;
-  NITF::writeBoolTag(&out, true);
+  FieldCodec::writeBoolTag(&out, true);
   bool allWritten = true;
   allWritten &= writeDecimal(out, fieldLengths[ERR_BIAS], false, 2, err_bias, 0, ERROR_MAX_M);
   allWritten &= writeDecimal(out, fieldLengths[ERR_RAND], false, 2, err_rand, 0, ERROR_MAX_M);
-  NITF::writeIntTag(&out, fieldLengths[LINE_OFF], line_off);
-  NITF::writeIntTag(&out, fieldLengths[SAMP_OFF], samp_off);
+  FieldCodec::writeIntTag(&out, fieldLengths[LINE_OFF], line_off);
+  FieldCodec::writeIntTag(&out, fieldLengths[SAMP_OFF], samp_off);
   allWritten &= writeDecimal(out, fieldLengths[LAT_OFF], true, 4, lat_off, -LATITUDE_MAX_DEG,
                              LATITUDE_MAX_DEG);
   allWritten &= writeDecimal(out, fieldLengths[LONG_OFF], true, 4, long_off, -LONGITUDE_MAX_DEG,
                              LONGITUDE_MAX_DEG);
-  NITF::writeSignedIntTag(&out, fieldLengths[HEIGHT_OFF], height_off);
-  NITF::writeIntTag(&out, fieldLengths[LINE_SCALE], line_scale);
-  NITF::writeIntTag(&out, fieldLengths[SAMP_SCALE], samp_scale);
+  FieldCodec::writeSignedIntTag(&out, fieldLengths[HEIGHT_OFF], height_off);
+  FieldCodec::writeIntTag(&out, fieldLengths[LINE_SCALE], line_scale);
+  FieldCodec::writeIntTag(&out, fieldLengths[SAMP_SCALE], samp_scale);
   allWritten &= writeDecimal(out, fieldLengths[LAT_SCALE], true, 4, lat_scale, -LATITUDE_MAX_DEG,
                              LATITUDE_MAX_DEG);
   allWritten &= writeDecimal(out, fieldLengths[LONG_SCALE], true, 4, long_scale, -LONGITUDE_MAX_DEG,
                              LONGITUDE_MAX_DEG);
-  NITF::writeSignedIntTag(&out, fieldLengths[HEIGHT_SCALE], height_scale);
+  FieldCodec::writeSignedIntTag(&out, fieldLengths[HEIGHT_SCALE], height_scale);
 
   // The coefficients stop at the first one that cannot be written (after its
   // fallback text), and the record is then marked as not successful.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "geodesy/CommonModel.h"
+#include "internal/ExceptionText.h"
 
 namespace {
 
@@ -41,9 +42,8 @@ std::string cepFailure(const Matrix& m) {
   try {
     CommonModel::cep_doc(m);
   } catch (BaseException* e) {
-    const std::string text = BaseException::what();
     delete e;
-    return text;
+    return zel::internal::baseExceptionMessage();
   }
   return "";
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "geometry/BoundingRectangle.h"
@@ -14,14 +15,23 @@ namespace {
 
 constexpr double DEG = M_PI / 180.0;
 
-DLinkedList<PixelCoordinate>* pixels(const std::vector<std::pair<double, double>>& xy) {
-  auto* list = new DLinkedList<PixelCoordinate>();
+// Lists owned by the test, so an assertion that ends a test early leaks
+// nothing.
+template <class T>
+std::unique_ptr<DLinkedList<T>> owned(DLinkedList<T>* list) {
+  return std::unique_ptr<DLinkedList<T>>(list);
+}
+
+std::unique_ptr<DLinkedList<PixelCoordinate>> pixels(
+    const std::vector<std::pair<double, double>>& xy) {
+  auto list = owned(new DLinkedList<PixelCoordinate>());
   for (auto [x, y] : xy) list->add(new PixelCoordinate(x, y));
   return list;
 }
 
-DLinkedList<DecimalCoordinate>* coordinates(const std::vector<std::pair<double, double>>& latLon) {
-  auto* list = new DLinkedList<DecimalCoordinate>();
+std::unique_ptr<DLinkedList<DecimalCoordinate>> coordinates(
+    const std::vector<std::pair<double, double>>& latLon) {
+  auto list = owned(new DLinkedList<DecimalCoordinate>());
   for (auto [lat, lon] : latLon) list->add(new DecimalCoordinate(lat, lon));
   return list;
 }
@@ -65,19 +75,17 @@ bool containsAll(const std::vector<std::pair<double, double>>& c,
 }  // namespace
 
 TEST(LinearBestFitType, SlopesOfExactLines) {
-  auto* line = pixels({{0, 3}, {1, 5}, {2, 7}, {5, 13}});
+  const auto line = pixels({{0, 3}, {1, 5}, {2, 7}, {5, 13}});
   double out[3];
-  LinearBestFitType::polyfit2(line, out);
+  LinearBestFitType::polyfit2(line.get(), out);
   EXPECT_NEAR(out[0], 3, 1e-12);
   EXPECT_NEAR(out[1], 2, 1e-12);
   EXPECT_NEAR(out[2], std::atan(2.0), 1e-12);
-  EXPECT_NEAR(LinearBestFitType::getLinearBestFitTypeRadians(line), std::atan(2.0), 1e-12);
-  delete line;
+  EXPECT_NEAR(LinearBestFitType::getLinearBestFitTypeRadians(line.get()), std::atan(2.0), 1e-12);
 
   // Geographic points are fitted with latitude as the abscissa.
-  auto* geo = coordinates({{0, 1}, {1, 3}, {2, 5}});
-  EXPECT_NEAR(LinearBestFitType::getLinearBestFitTypeRadians(geo), std::atan(2.0), 1e-12);
-  delete geo;
+  const auto geo = coordinates({{0, 1}, {1, 3}, {2, 5}});
+  EXPECT_NEAR(LinearBestFitType::getLinearBestFitTypeRadians(geo.get()), std::atan(2.0), 1e-12);
 
   DLinkedList<double> xs, ys;
   for (double x : {1.0, 2.0, 3.0}) xs.add(new double(x));
@@ -90,69 +98,62 @@ TEST(LinearBestFitType, SlopesOfExactLines) {
 }
 
 TEST(BoundingRectangle, RotationsTurnTheWayTheirFlagsSay) {
-  auto* p = pixels({{1, 0}});
-  auto* ccw = BoundingRectangle::rotatePixelPoints(p, 90 * DEG, true);
+  const auto p = pixels({{1, 0}});
+  const auto ccw = owned(BoundingRectangle::rotatePixelPoints(p.get(), 90 * DEG, true));
   EXPECT_NEAR(ccw->get(0)->x, 0, 1e-12);
   EXPECT_NEAR(ccw->get(0)->y, 1, 1e-12);
-  auto* cw = BoundingRectangle::rotatePixelPoints(p, 90 * DEG, false);
+  const auto cw = owned(BoundingRectangle::rotatePixelPoints(p.get(), 90 * DEG, false));
   EXPECT_NEAR(cw->get(0)->y, -1, 1e-12);
   // Geographic: flag true turns clockwise in the (latitude, longitude) plane.
-  auto* g = coordinates({{1, 0}});
-  auto* gcw = BoundingRectangle::rotateCoordinates(g, 90 * DEG, true);
+  const auto g = coordinates({{1, 0}});
+  const auto gcw = owned(BoundingRectangle::rotateCoordinates(g.get(), 90 * DEG, true));
   EXPECT_NEAR(gcw->get(0)->lat, 0, 1e-12);
   EXPECT_NEAR(gcw->get(0)->lon, -1, 1e-12);
-  for (auto* list : {p, ccw, cw}) delete list;
-  delete g;
-  delete gcw;
 }
 
 TEST(BoundingRectangle, TurnedRectangleIsFoundTight) {
   const auto points = turnedRectangle();
-  auto* list = pixels(points);
-  EXPECT_NEAR(BoundingRectangle::calculateArea(list), 5342.5, 0.1);
-  const Quad q = BoundingRectangle::findPixelBoundingRectangle(list);
+  const auto list = pixels(points);
+  EXPECT_NEAR(BoundingRectangle::calculateArea(list.get()), 5342.5, 0.1);
+  const Quad q = BoundingRectangle::findPixelBoundingRectangle(list.get());
   // The pixel result has X and Y exchanged: swap back to compare.
   std::vector<std::pair<double, double>> corners;
   for (const PixelCoordinate& c : {q.ul, q.ur, q.lr, q.ll}) corners.emplace_back(c.y, c.x);
   EXPECT_NEAR(quadArea(corners), 2000, 2000 * 0.005);
   EXPECT_TRUE(containsAll(corners, points));
-  delete list;
 
   // The same numbers as latitude and longitude; no exchange.
-  auto* geo = coordinates(points);
-  const GeoQuad g = BoundingRectangle::findBoundingRectangle(geo);
+  const auto geo = coordinates(points);
+  const GeoQuad g = BoundingRectangle::findBoundingRectangle(geo.get());
   std::vector<std::pair<double, double>> geoCorners;
   for (const DecimalCoordinate& c : {g.ul, g.ur, g.lr, g.ll}) geoCorners.emplace_back(c.lat, c.lon);
   EXPECT_NEAR(quadArea(geoCorners), 2000, 2000 * 0.005);
   EXPECT_TRUE(containsAll(geoCorners, points));
-  delete geo;
 }
 
 TEST(BoundingRectangle, UprightBoxWhenItIsTheSmaller) {
   // Aligned points: no turn, the upright box, X and Y exchanged in the quad.
-  auto* aligned = pixels({{0, 0}, {30, 0}, {30, 10}, {0, 10}, {15, 5}});
-  Quad q = BoundingRectangle::findPixelBoundingRectangle(aligned);
+  const auto aligned = pixels({{0, 0}, {30, 0}, {30, 10}, {0, 10}, {15, 5}});
+  Quad q = BoundingRectangle::findPixelBoundingRectangle(aligned.get());
   EXPECT_NEAR(q.ul.x, 0, 1e-12);
   EXPECT_NEAR(q.ul.y, 0, 1e-12);
   EXPECT_NEAR(q.ur.x, 10, 1e-12);  // the box's (minX, maxY), exchanged
   EXPECT_NEAR(q.ur.y, 0, 1e-12);
   EXPECT_NEAR(q.lr.x, 10, 1e-12);
   EXPECT_NEAR(q.lr.y, 30, 1e-12);
-  delete aligned;
 
   // A square with a diagonal: the fitted line is tilted, and any tilted box
   // of a square is larger than the square by more than 1/0.85.
   std::vector<std::pair<double, double>> square = {{0, 0}, {10, 0}, {0, 10}, {10, 10}};
   for (int k = 1; k < 10; ++k) square.emplace_back(k, k);
-  auto* list = pixels(square);
-  q = BoundingRectangle::findPixelBoundingRectangle(list);
+  const auto list = pixels(square);
+  q = BoundingRectangle::findPixelBoundingRectangle(list.get());
   const PixelCoordinate expected[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
   const PixelCoordinate got[4] = {q.ul, q.ur, q.lr, q.ll};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(got[i].x, expected[i].x) << i;
     EXPECT_EQ(got[i].y, expected[i].y) << i;
   }
-  delete list;
 }
 
 TEST(BoundingRectangle, DegenerateInputsStayInsideTheirLists) {
@@ -160,23 +161,21 @@ TEST(BoundingRectangle, DegenerateInputsStayInsideTheirLists) {
   const Quad none = BoundingRectangle::findPixelBoundingRectangle(&empty);
   EXPECT_EQ(none.ul.x, 0);
   EXPECT_EQ(BoundingRectangle::calculateArea(&empty), 0);
-  auto* box = BoundingRectangle::createBoundingRectangle(&empty);
+  const auto box = owned(BoundingRectangle::createBoundingRectangle(&empty));
   EXPECT_EQ(box->size(), 0);
-  delete box;
   EXPECT_EQ(BoundingRectangle::findBoundingRectangle(nullptr).ul.lat, 0);
 
   const std::vector<std::vector<std::pair<double, double>>> sets = {
       {{5, 7}}, {{5, 7}, {5, 7}}, {{1, 1}, {4, 5}}, {{2, 0}, {2, 3}, {2, 9}}};
   for (const auto& set : sets) {
-    auto* list = pixels(set);
-    const Quad q = BoundingRectangle::findPixelBoundingRectangle(list);
+    const auto list = pixels(set);
+    const Quad q = BoundingRectangle::findPixelBoundingRectangle(list.get());
     std::vector<std::pair<double, double>> corners;
     for (const PixelCoordinate& c : {q.ul, q.ur, q.lr, q.ll}) {
       ASSERT_TRUE(std::isfinite(c.x) && std::isfinite(c.y));
       corners.emplace_back(c.y, c.x);
     }
     EXPECT_TRUE(containsAll(corners, set));
-    delete list;
   }
 }
 

@@ -77,23 +77,10 @@ TEST(GeoText, FormatsComparesAndTokenises) {
   EXPECT_EQ(token, "");
 }
 
-// Reference distances from GeographicLib's GeodSolve (-i), WGS 84.
-struct GeodesicCase {
-  double lat1, lon1, lat2, lon2;
-};
-
-TEST(DecimalCoordinate, DistanceMatchesPublishedValues) {
+// The GeodSolve table (GeodesicTableTest.cpp) holds the general cases; here
+// the two ends of the formula: equal points and a start on the pole
+// (echo "90 0 89 0" | GeodSolve -i -p 6: 111693.864914).
+TEST(DecimalCoordinate, DistanceOfEqualPointsAndFromThePole) {
   EXPECT_EQ(DecimalCoordinate::distance(12, 34, 12, 34), 0.0);
-  EXPECT_NEAR(DecimalCoordinate::distance(0, 0, 0, 1), 111319.49, 0.01);
-  EXPECT_NEAR(DecimalCoordinate::distance(0, 0, 1, 0), 110574.39, 0.01);
-  const double pole = DecimalCoordinate::distance(90, 0, 89, 0);
-  EXPECT_TRUE(std::isfinite(pole));
-  EXPECT_NEAR(pole, 111693.9, 1.0);
-}
-
-TEST(DecimalCoordinate, NearlyAntipodalDistanceReturns) {
-  const double d = DecimalCoordinate::distance(0, 0, 0.5, 179.7);
-  EXPECT_TRUE(std::isfinite(d));
-  EXPECT_GT(d, 19.9e6);
-  EXPECT_LT(d, 20.1e6);
+  EXPECT_NEAR(DecimalCoordinate::distance(90, 0, 89, 0), 111693.864914, 0.001);
 }

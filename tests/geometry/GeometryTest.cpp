@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
+#include "geometry/GeoText.h"
 #include "geometry/Geometry.h"
 #include "geometry/VectorData.h"
 
@@ -266,4 +268,90 @@ TEST(VectorData, OwnsItsPointsAndRegistrationList) {
   empty.setRegCoords(first);
   EXPECT_EQ(empty.regCoords, first);
   EXPECT_EQ(empty.points, nullptr);
+}
+
+namespace {
+
+// Sutherland-Hodgman: `subject` clipped by the convex polygon `clip`
+// (counter-clockwise), as an independent reference for the common polygon.
+XY clipConvex(const XY& subject, const XY& clip) {
+  auto side = [](std::pair<double, double> a, std::pair<double, double> b,
+                 std::pair<double, double> p) {
+    return (b.first - a.first) * (p.second - a.second) -
+           (b.second - a.second) * (p.first - a.first);
+  };
+  XY out = subject;
+  for (std::size_t i = 0; i < clip.size() && !out.empty(); ++i) {
+    const auto a = clip[i], b = clip[(i + 1) % clip.size()];
+    const XY in = out;
+    out.clear();
+    for (std::size_t j = 0; j < in.size(); ++j) {
+      const auto p = in[j], q = in[(j + 1) % in.size()];
+      const double sp = side(a, b, p), sq = side(a, b, q);
+      if (sp >= 0) out.push_back(p);
+      if ((sp >= 0) != (sq >= 0)) {
+        const double t = sp / (sp - sq);
+        out.emplace_back(p.first + t * (q.first - p.first), p.second + t * (q.second - p.second));
+      }
+    }
+  }
+  return out;
+}
+
+double shoelace(const XY& ring) {
+  double twice = 0;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const auto a = ring[i], b = ring[(i + 1) % ring.size()];
+    twice += a.first * b.second - b.first * a.second;
+  }
+  return std::fabs(twice) / 2;
+}
+
+}  // namespace
+
+// The same footprint computed twice differs by floating-point noise: the
+// common polygon and the coverage must be those of identical quads.
+TEST(Geometry, NearIdenticalQuadsCoverEachOther) {
+  std::mt19937 random(18);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double pi = std::acos(-1.0);
+  for (int trial = 0; trial < 400; ++trial) {
+    const double lon = -170 + 340 * unit(random), lat = -70 + 140 * unit(random);
+    const double size = 0.1 + unit(random);  // degrees
+    XY p, q;
+    for (int k = 0; k < 4; ++k) {  // counter-clockwise corners of a convex quad
+      const double angle = (k + 0.1 + 0.8 * unit(random)) * pi / 2;
+      const double radius = size * (0.6 + 0.4 * unit(random));
+      p.emplace_back(lon + radius * std::cos(angle), lat + radius * std::sin(angle));
+      q.emplace_back(p.back().first + 1e-7 * (unit(random) - 0.5),
+                     p.back().second + 1e-7 * (unit(random) - 0.5));
+    }
+    const double reference = shoelace(clipConvex(p, q));
+    SCOPED_TRACE(::testing::Message() << "trial " << trial);
+    EXPECT_NEAR(Geometry::getPercentCoverage(pixels(p).get(), pixels(q).get(), -1),
+                reference / shoelace(p), 1e-6);
+    const XY common = values(Geometry::getAllIntersections(pixels(p).get(), pixels(q).get(), -1));
+    EXPECT_NEAR(shoelace(common) / shoelace(p), reference / shoelace(p), 1e-6);
+    EXPECT_NEAR(shoelace(common) / shoelace(p), 1.0, 1e-6);
+  }
+}
+
+TEST(Geometry, ValuesEqualAfterRoundingAreEqual) {
+  struct Case {
+    double a, b;
+    int precision;
+    bool equal;
+  };
+  const Case cases[] = {
+      {-0.0, 0.0, 8, true},  {0.0, -0.0, 8, true},   {-1e-12, 1e-12, 8, true},
+      {-4e-9, 0.0, 8, true}, {-6e-9, 0.0, 8, false}, {1.5, 1.5, 0, true},
+      {-0.4, 0.4, 0, true},  {0.1, -0.1, 1, false},  {12.345678901, 12.345678899, 8, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decimalIsEquals(c.a, c.b, c.precision), c.equal)
+        << c.a << " vs " << c.b << " at " << c.precision;
+  }
+  // Duplicate vertices at a signed zero are trimmed.
+  EXPECT_EQ(values(Geometry::trimCoordinates(pixels({{-0.0, 1}, {0.0, 1}, {1, 0}}).get())).size(),
+            2u);
 }

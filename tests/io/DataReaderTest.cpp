@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/ANSIFileReader.h"
+#include "io/BoundedRead.h"
 #include "io/DataReader.h"
 #include "io/MemoryDataReader.h"
 #include "io/StringDataReader.h"
@@ -214,4 +215,44 @@ TEST(DataReader, BehavesLikeTheStandardStreams) {
       ASSERT_EQ(reader->tell(), static_cast<long long>(reference->tellg()));
     }
   }
+}
+
+namespace {
+
+// A reader that does not know its size (a pipe, say): the bounded reads must
+// take it in pieces and never trust a length field.
+class UnsizedReader : public MemoryDataReader {
+ public:
+  using MemoryDataReader::MemoryDataReader;
+  long long size() override { return -1; }
+};
+
+}  // namespace
+
+TEST(BoundedRead, LengthsFromTheDataNeverPassTheEnd) {
+  using namespace zel::internal;
+  MemoryDataReader sized(std::string(100, 'x'));
+  sized.seek(40, FROM_START);  // 60 bytes left
+  EXPECT_TRUE(fitsRemaining(&sized, 60));
+  EXPECT_FALSE(fitsRemaining(&sized, 61));
+  EXPECT_FALSE(fitsRemaining(&sized, -1));
+  EXPECT_EQ(boundedCount(&sized, 1000, 16), 3);
+  EXPECT_EQ(boundedCount(&sized, -5, 16), 0);
+  EXPECT_EQ(boundedWidth(&sized, 999999), 60);
+  EXPECT_FALSE(skipExactly(&sized, 61));
+  EXPECT_EQ(sized.tell(), 40) << "a refused skip does not move";
+  EXPECT_TRUE(skipExactly(&sized, 50));
+  EXPECT_EQ(readUpTo(&sized, 1LL << 40).size(), 10u) << "as many as the reader holds";
+
+  // Unknown size: a count is bounded by its field width only, and data are
+  // read in pieces until the reader runs dry (no allocation from the length).
+  const std::string bytes(3 * static_cast<std::size_t>(UNSIZED_READ_PIECE) / 2, 'y');
+  UnsizedReader unsized(bytes);
+  EXPECT_TRUE(fitsRemaining(&unsized, 1LL << 40));
+  EXPECT_EQ(boundedCount(&unsized, 999, 16), 999);
+  const std::vector<char> all = readUpTo(&unsized, 1LL << 40);
+  EXPECT_EQ(all.size(), bytes.size());
+  UnsizedReader failed("");
+  failed.seek(-1, FROM_START);
+  EXPECT_TRUE(readUpTo(&failed, 10).empty());
 }

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "internal/ExceptionText.h"
 #include "model/TAV.h"
 #include "productkit/ChipRecord.h"
 #include "support/ProductFixtures.h"
@@ -59,11 +60,7 @@ std::string failureOf(F f) {
     f();
   } catch (BaseException* e) {
     delete e;
-    // The matrix library prefixes its own preamble.
-    const std::string text = BaseException::what();
-    const std::string preamble = "An exception has been thrown\n";
-    const size_t at = text.find(preamble);
-    return at == std::string::npos ? text : text.substr(at + preamble.size());
+    return zel::internal::baseExceptionMessage();
   }
   return "";
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "geodesy/CommonModel.h"
+#include "internal/ExceptionText.h"
 #include "model/TAV.h"
 #include "productkit/ChipRecord.h"
 #include "support/SyntheticProduct.h"
@@ -35,10 +36,7 @@ const testsupport::SyntheticProduct& hillyProduct() {
 
 std::string messageOf(BaseException* e) {
   delete e;
-  const std::string text = BaseException::what();
-  const std::string preamble = "An exception has been thrown\n";
-  const size_t at = text.find(preamble);
-  return at == std::string::npos ? text : text.substr(at + preamble.size());
+  return zel::internal::baseExceptionMessage();
 }
 
 // A model from RPC values set in code, with a chip equal to the full image.
@@ -108,6 +106,35 @@ TEST(ImageToGround, FindsKnownGroundPointsOnHillyTerrain) {
   }
   RecordProperty("worst_height_error_m", std::to_string(worstHeight));
   RecordProperty("rpc_fit_max_residual_px", std::to_string(product.rpc.maxResidual));
+}
+
+// Scenes at and across the antimeridian: the camera model is evaluated with
+// the longitude difference from LONG_OFF taken across it, as GDAL's RPC
+// transformer does, so ground points on either side map to their pixels.
+TEST(ImageToGround, ScenesAtTheAntimeridian) {
+  for (const double centre : {180.0, 179.999, -179.9995}) {
+    SCOPED_TRACE(centre);
+    testsupport::SceneOptions o;
+    o.cameraLat = o.targetLat = 10.0;
+    o.cameraLon = o.targetLon = centre;
+    o.terrain.base = 200;
+    const testsupport::SyntheticProduct product = testsupport::makeSyntheticProduct(o);
+    auto model = testsupport::buildModel(product.bytes);
+    ASSERT_TRUE(model->getIsInitialized());
+    for (const double chipLine : {0.0, 499.5, 999.0}) {
+      for (const double chipSample : {0.0, 499.5, 999.0}) {
+        double lat = 0, lon = 0, h = 0;
+        ASSERT_TRUE(product.camera.intersectTerrain(o.rowOffset + chipLine, o.columnOffset + chipSample,
+                                                    o.terrain, lat, lon, h));
+        const zel::PixelCoordinate chip(chipSample, chipLine);
+        const zel::ErrorCoordinate g = model->imageToGroundOverrideHeight(chip, true, h);
+        EXPECT_LT(zel::DecimalCoordinate::distance(lat, lon, g.lat, g.lon), 0.05);
+        const zel::PixelCoordinate back = model->groundToImage(zel::DecimalCoordinate(lat, lon, h));
+        EXPECT_NEAR(back.x, chip.x, 0.01);
+        EXPECT_NEAR(back.y, chip.y, 0.01);
+      }
+    }
+  }
 }
 
 // The same scene with its posts in each payload form and unit: form 1

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
+#include "codec/FieldText.h"
 #include "io/MemoryDataReader.h"
 #include "io/StringDataReader.h"
-#include "nitf/FieldText.h"
 #include "nitf/NITF.h"
 
 namespace {
@@ -114,6 +114,21 @@ TEST(FieldReaders, LongLongsThroughAtoll) {
                   5));
   NITF::readLongLongTag(&withNul, 5, value);
   EXPECT_EQ(value, 12);
+
+  // A field cut short reads as what its delivered digits say, as the integer
+  // reader does (the blank fill is no digit): FL and LI of truncated files.
+  struct Short {
+    std::string delivered;
+    int width;
+    long long expected;
+  };
+  for (const Short& c : {Short{"00012", 8, 12}, Short{"000000000388", 12, 388},
+                         Short{"0000001", 12, 1}, Short{"", 10, 0}}) {
+    StringDataReader cut(c.delivered);
+    long long got = -7;
+    NITF::readLongLongTag(&cut, c.width, got);
+    EXPECT_EQ(got, c.expected) << '"' << c.delivered << "\" of " << c.width;
+  }
 
   EXPECT_EQ(NITF::atoll(nullptr, 5), -1);
   EXPECT_EQ(NITF::atoll("123", 0), 0);

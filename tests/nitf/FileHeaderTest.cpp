@@ -10,6 +10,7 @@
 
 #include "io/MemoryDataReader.h"
 #include "nitf/FileHeader.h"
+#include "nitf/HeaderSpans.h"
 #include "support/GdalInfo.h"
 #include "support/TestPaths.h"
 
@@ -298,3 +299,22 @@ TEST(FileHeaderCorpus, ReadsEveryFileAsGdalDoes) {
 }
 
 }  // namespace
+
+// The spans the product scanner steps over, as the field tables give them,
+// against the sums of the MIL-STD-2500C field widths.
+TEST(HeaderSpans, MatchTheNitf21Layout) {
+  EXPECT_EQ(fileHeaderSpan(FileHeader::CLEVEL, FileHeader::FL), 345);
+  EXPECT_EQ(fileHeaderWidth(FileHeader::FHDR), 9);
+  EXPECT_EQ(fileHeaderSpan(FileHeader::LRESH, FileHeader::LRE), 11);
+  EXPECT_EQ(imageHeaderSpan(ImageHeader::IM, ImageHeader::IID1), 12);
+  EXPECT_EQ(imageHeaderSpan(ImageHeader::TGTID, ImageHeader::ISORCE), 307);
+  EXPECT_EQ(imageHeaderSpan(ImageHeader::ICAT, ImageHeader::PJUST), 11);
+  EXPECT_EQ(imageHeaderSpan(ImageHeader::IREPBAND, ImageHeader::IMFLT), 12);
+  EXPECT_EQ(imageHeaderSpan(ImageHeader::ISYNC, ImageHeader::IMAG), 40);
+  EXPECT_EQ(desHeaderSpan(DESHeader::DE, DESHeader::DESID), 27);
+  // The whole fixed part of a 2.1 data extension subheader without overflow
+  // fields: 200 bytes.
+  EXPECT_EQ(desHeaderSpan(DESHeader::DE, DESHeader::DESSHL) -
+                desHeaderSpan(DESHeader::DESOFLW, DESHeader::DESITEM),
+            200);
+}

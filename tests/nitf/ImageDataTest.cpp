@@ -676,9 +676,4 @@ TEST(ImageData, SegmentBuiltInMemoryWritesItsBlocks) {
   EXPECT_EQ(h.writtenDataLength(), 2 * 2 * 16 * 16 * 3);
 }
 
-TEST(ImageData, DoubleIsNan) {
-  EXPECT_TRUE(doubleIsNAN(std::nan("")));
-  EXPECT_FALSE(doubleIsNAN(1.5));
-}
-
 }  // namespace

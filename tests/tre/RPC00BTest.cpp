@@ -146,37 +146,46 @@ TEST(RPC00B, ScalarOutOfRangeKeepsTheLayout) {
 }
 
 TEST(RPC00B, FieldWriters) {
-  bool ok = false;
-  EXPECT_EQ(written(RPC00B::writeDecimal, 8, true, 4, 12.5, -90, 90, &ok), "+12.5000");
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(written(RPC00B::writeDecimal, 9, true, 4, -77.25, -180, 180), "-077.2500");
-  EXPECT_EQ(written(RPC00B::writeDecimal, 7, false, 2, 3.5, 0, 9999.99), "0003.50");
-  EXPECT_EQ(written(RPC00B::writeDecimal, 7, false, 2, 9999.99, 0, 9999.99), "9999.99");
-  EXPECT_EQ(written(RPC00B::writeDecimal, 7, false, 2, NAN, 0, 9999.99, &ok), "0000.00");
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(written(RPC00B::writeDecimal, 8, true, 4, -95, -90, 90, &ok), "+00.0000");
-  EXPECT_FALSE(ok);
-  // In range but too wide for the field.
-  EXPECT_EQ(written(RPC00B::writeDecimal, 7, false, 2, 12345.5, 0, 1e9, &ok), "0000.00");
-  EXPECT_FALSE(ok);
-
+  using Writer = bool (*)(std::ostream&, int, bool, int, double, double, double);
+  const Writer decimal = RPC00B::writeDecimal;
+  const Writer coeff = RPC00B::writeCoeff;
   const double max = 9999999000.0;
-  EXPECT_EQ(written(RPC00B::writeCoeff, 12, true, 6, 0.000123456789, -max, max, &ok),
-            "+1.234568E-4");
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(written(RPC00B::writeCoeff, 12, true, 6, -1234.5, -max, max), "-1.234500E+3");
-  EXPECT_EQ(written(RPC00B::writeCoeff, 12, true, 6, 0.0, -max, max), "+0.000000E+0");
-  EXPECT_EQ(written(RPC00B::writeCoeff, 12, true, 6, max, -max, max), "+9.999999E+9");
-  EXPECT_EQ(written(RPC00B::writeCoeff, 12, true, 6, 1.5e-12, -max, max, &ok), "+0.000000E+1");
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(written(RPC00B::writeCoeff, 12, true, 6, 2e10, -max, max * 10, &ok), "+0.000000E+1");
-  EXPECT_FALSE(ok) << "a two-digit exponent does not fit";
-  EXPECT_EQ(written(RPC00B::writeCoeff, 12, true, 6, -max * 1.01, -max, max, &ok), "+0.000000E+1");
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(written(RPC00B::writeCoeff, 12, true, 6, NAN, -max, max, &ok), "+0.000000E+1");
-  EXPECT_FALSE(ok);
-  // 9.9999996e-10 rounds up to 1.000000E-9 and fits.
-  EXPECT_EQ(written(RPC00B::writeCoeff, 12, true, 6, 9.9999996e-10, -max, max), "+1.000000E-9");
+  struct Case {
+    Writer write;
+    int width;
+    bool sign;
+    int precision;
+    double value, min, max;
+    const char* text;
+    bool ok;
+    const char* why;
+  };
+  const Case cases[] = {
+      {decimal, 8, true, 4, 12.5, -90, 90, "+12.5000", true, ""},
+      {decimal, 9, true, 4, -77.25, -180, 180, "-077.2500", true, ""},
+      {decimal, 7, false, 2, 3.5, 0, 9999.99, "0003.50", true, ""},
+      {decimal, 7, false, 2, 9999.99, 0, 9999.99, "9999.99", true, ""},
+      {decimal, 7, false, 2, NAN, 0, 9999.99, "0000.00", false, "NaN"},
+      {decimal, 8, true, 4, -95, -90, 90, "+00.0000", false, "out of range"},
+      {decimal, 7, false, 2, 12345.5, 0, 1e9, "0000.00", false, "in range, too wide"},
+      {coeff, 12, true, 6, 0.000123456789, -max, max, "+1.234568E-4", true, ""},
+      {coeff, 12, true, 6, -1234.5, -max, max, "-1.234500E+3", true, ""},
+      {coeff, 12, true, 6, 0.0, -max, max, "+0.000000E+0", true, ""},
+      {coeff, 12, true, 6, max, -max, max, "+9.999999E+9", true, ""},
+      {coeff, 12, true, 6, 1.5e-12, -max, max, "+0.000000E+1", false, "exponent -12"},
+      {coeff, 12, true, 6, 2e10, -max, max * 10, "+0.000000E+1", false,
+       "a two-digit exponent does not fit"},
+      {coeff, 12, true, 6, -max * 1.01, -max, max, "+0.000000E+1", false, "out of range"},
+      {coeff, 12, true, 6, NAN, -max, max, "+0.000000E+1", false, "NaN"},
+      {coeff, 12, true, 6, 9.9999996e-10, -max, max, "+1.000000E-9", true,
+       "rounds up to 1.000000E-9 and fits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.value << " in " << c.width << " " << c.why);
+    bool ok = !c.ok;
+    EXPECT_EQ(written(c.write, c.width, c.sign, c.precision, c.value, c.min, c.max, &ok), c.text);
+    EXPECT_EQ(ok, c.ok);
+  }
 }
 
 TEST(RPC00B, ShortTextReadsMissingFieldsAsZero) {

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "geodesy/Newmat.h"
+#include "internal/ExceptionText.h"
 
 namespace cli {
 
@@ -192,17 +193,7 @@ std::string libraryErrorText() {
 }
 
 std::string libraryText(const std::string& raw) {
-  std::istringstream lines(raw);
-  std::string line, text;
-  while (std::getline(lines, line)) {
-    if (line.empty() || line == "An exception has been thrown") {
-      if (!text.empty() && line.empty()) break;
-      continue;
-    }
-    const std::string prefix = "Runtime error:- ";
-    if (line.compare(0, prefix.size(), prefix) == 0) line = line.substr(prefix.size());
-    text += (text.empty() ? "" : " ") + line;
-  }
+  std::string text = zel::internal::baseExceptionMessage(raw);
   // Runs of blanks inside the library's messages read as one.
   text.erase(
       std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
