@@ -11,6 +11,10 @@
 // 2 form 2 records stored uncompressed, "NC"); byte 1 is the form 2 data
 // source kind, byte 2 its search radius; the rest are the records (form 1:
 // its 7-byte header first).
+// MAX_LEN: 4096 (the build, lookup index and roughness slope cost time in
+// proportion to the posts; a few hundred records per input keep mutation
+// fast, and a 4 KiB gzip stream still decodes to hundreds of thousands of
+// posts)
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -61,9 +61,17 @@ run_fuzz_target() {
   mkdir -p "$work"
   local seeds
   mapfile -t seeds < <(fuzz_seeds "$name" "$work")
+  # A target may take shorter inputs ("MAX_LEN: N" in its source): where the
+  # work per input grows with its length by design (posts through the whole
+  # model), short inputs keep mutation fast; amplification still comes
+  # through compressed payloads.
+  local max_len=$FUZZ_MAX_LEN
+  local marked
+  marked=$(grep -o 'MAX_LEN: [0-9]*' "fuzz/$name.cpp" 2>/dev/null | awk '{print $2}' | head -1)
+  [ -n "$marked" ] && [ "$marked" -lt "$max_len" ] && max_len=$marked
   local timer=()
   [ -x /usr/bin/time ] && timer=(/usr/bin/time -o "$log.time" -f "%U %S")
-  "${timer[@]}" "$FUZZ_BUILD/fuzz/$name" -max_total_time="$seconds" -max_len="$FUZZ_MAX_LEN" \
+  "${timer[@]}" "$FUZZ_BUILD/fuzz/$name" -max_total_time="$seconds" -max_len="$max_len" \
     -malloc_limit_mb="$FUZZ_MALLOC_LIMIT_MB" -rss_limit_mb="$FUZZ_RSS_LIMIT_MB" \
     -timeout="$FUZZ_TIMEOUT" -artifact_prefix="$FUZZ_BUILD/$name-" \
     -print_final_stats=1 "${seeds[@]}" > "$log" 2>&1
