@@ -39,6 +39,9 @@ namespace {
 struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
+  // Set when the stream ended before its EOI marker (libjpeg then makes up
+  // the rest of the picture).
+  bool cutShort;
 };
 
 [[noreturn]] void jumpBack(j_common_ptr cinfo) {
@@ -47,10 +50,18 @@ struct ErrorManager {
 
 void printNothing(j_common_ptr) {}
 
+void noteWarning(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    reinterpret_cast<ErrorManager*>(cinfo->err)->cutShort = true;
+  }
+}
+
 void installErrorManager(ErrorManager& manager, j_common_ptr cinfo) {
   cinfo->err = jpeg_std_error(&manager.pub);
   manager.pub.error_exit = jumpBack;
   manager.pub.output_message = printNothing;
+  manager.pub.emit_message = noteWarning;
+  manager.cutShort = false;
 }
 
 // Memory libjpeg may use for whole-image buffers (progressive or multi-scan
@@ -235,7 +246,7 @@ bool JpegCodec::decode(const unsigned char* data, std::size_t size, int componen
   DecodeJob job{&cinfo, data, size, components, placement, maxWidth, maxHeight, false};
   const bool completed = guarded(manager, decodeBody, job);
   jpeg_destroy_decompress(&cinfo);
-  return completed && job.ok;
+  return completed && job.ok && !manager.cutShort;
 }
 
 bool JpegCodec::encode(const unsigned char* pixels, int width, int height, int components,

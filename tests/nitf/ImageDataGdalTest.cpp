@@ -108,6 +108,9 @@ int largestDifference(const ImageHeader& h, const GdalPixels& gdal, int x, int y
   return largest;
 }
 
+// True when the library was built with OpenJPEG (JPEG 2000 decoded).
+bool jpeg2000Decoded();
+
 // Decoders may round colour conversion and upsampling differently.
 const int JPEG_TOLERANCE = 2;
 
@@ -124,9 +127,13 @@ TEST_P(GdalWrittenImage, WholeImageAndChipsHaveGdalsPixels) {
   ASSERT_EQ(fixtures.cases.count(name), 1u) << name;
   const GdalPixels& gdal = fixtures.cases.at(name);
   const std::unique_ptr<ImageHeader> h = segment(fixtures.dir + "/" + name + ".ntf");
-  const int tolerance = h->ic == "C3" ? JPEG_TOLERANCE : 0;
+  const int tolerance = h->ic == "C3" || h->ic == "M3" ? JPEG_TOLERANCE : 0;
   const int bpp = h->getBPP();
   ASSERT_EQ(bpp, gdal.bands);
+  if ((h->ic == "C8" || h->ic == "M8") && !jpeg2000Decoded()) {
+    EXPECT_FALSE(h->readImage());
+    GTEST_SKIP() << "built without OpenJPEG";
+  }
 
   ASSERT_TRUE(h->readImage());
   EXPECT_EQ(h->bufferWidth, gdal.columns);
@@ -157,7 +164,10 @@ TEST_P(GdalWrittenImage, WholeImageAndChipsHaveGdalsPixels) {
 INSTANTIATE_TEST_SUITE_P(ImageData, GdalWrittenImage,
                          ::testing::Values("mono8", "mono8_blocked", "rgb8_700x1000",
                                            "rgb16_abpp12", "mono16", "rgb_jpeg", "mono_jpeg",
-                                           "rgb_jpeg_one_block"));
+                                           "rgb_jpeg_one_block", "c8_mono8", "c8_rgb8_tiled",
+                                           "c8_mono16_tiled", "c8_rgb16", "m8_rgb8_tiled",
+                                           "nm_mono8_pad", "nm_mono16_no_pad", "m3_mono_jpeg",
+                                           "nc_rgb12"));
 
 TEST(ImageDataGdal, GdalWritesTheLayoutsUnderTest) {
   const GdalFixtures& fixtures = GdalFixtures::get();
@@ -174,6 +184,14 @@ TEST(ImageDataGdal, GdalWritesTheLayoutsUnderTest) {
       {"rgb16_abpp12", "NC", 'B', 3, 2, 16, 12, "RGB"},
       {"rgb_jpeg", "C3", 'P', 3, 3, 8, 8, "YCbCr601"},
       {"mono_jpeg", "C3", 'B', 4, 3, 8, 8, "MONO"},
+      {"c8_mono8", "C8", 'B', 1, 1, 8, 8, "MONO"},
+      {"c8_rgb8_tiled", "C8", 'B', 4, 3, 8, 8, "RGB"},
+      {"c8_mono16_tiled", "C8", 'B', 3, 4, 16, 12, "MONO"},
+      {"c8_rgb16", "C8", 'B', 1, 1, 16, 16, "RGB"},
+      {"m8_rgb8_tiled", "M8", 'B', 4, 3, 8, 8, "RGB"},
+      {"nm_mono8_pad", "NM", 'B', 3, 4, 8, 8, "MONO"},
+      {"m3_mono_jpeg", "M3", 'B', 4, 3, 8, 8, "MONO"},
+      {"nc_rgb12", "NC", 'B', 3, 2, 12, 12, "RGB"},
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.name);
@@ -238,15 +256,15 @@ TEST(ImageDataGdal, SegmentWrittenFromItsPixelsReadsInGdal) {
 // crash, and where we decode the pixels they are GDAL's.
 TEST(ImageDataGdal, CorpusFilesReadAsGdalReadsThem) {
   const bool gdal = haveGdalPython();
-  // Layouts not decoded: 1-bit samples, bi-level C1, JPEG 2000 C8, IMODE R
-  // and S with three bands, JPEG streams
-  // without quantization tables (MIL-STD-188-198A default tables), and the
-  // file whose JPEG data are missing.
-  const std::map<std::string, bool> notDecoded = {
-      {"gdal3453.ntf", true},       {"jitc21_i_3034c.ntf", true},
-      {"jitc20_U_1036A.NTF", true}, {"jitcj2k_file4_jp2.ntf", true},
-      {"jitc21_i_3201c.ntf", true}, {"jitc21_i_3301a.ntf", true},
-      {"jitc20_U_1125C.NTF", true}, {"vts_GHSarNITF21_good.ntf", true}};
+  // Codings not decoded: bi-level C1, and JPEG streams without quantisation
+  // tables (MIL-STD-188-198A default tables); files GDAL cannot read
+  // either: the JPEG data that are missing, the file 3 bytes short of its
+  // last block.
+  std::map<std::string, bool> notDecoded = {{"jitc20_U_1036A.NTF", true},
+                                            {"jitc20_U_1125C.NTF", true},
+                                            {"vts_GHSarNITF21_good.ntf", true},
+                                            {"gdal_rgb.ntf", true}};
+  if (!jpeg2000Decoded()) notDecoded["jitcj2k_file4_jp2.ntf"] = true;
   int compared = 0;
   for (const std::string& path : testsupport::corpusFiles()) {
     const std::string name = std::filesystem::path(path).filename().string();
@@ -278,16 +296,32 @@ TEST(ImageDataGdal, CorpusFilesReadAsGdalReadsThem) {
       reference.raw = testsupport::readWholeFile(dump);
       const int tolerance = h.ic == "C3" ? JPEG_TOLERANCE : 0;
       ASSERT_TRUE(h.readImage());
+      SCOPED_TRACE(h.ic);
       EXPECT_LE(largestDifference(h, reference, 0, 0, h.ncols, h.nrows, h.getBPP()), tolerance);
-      ASSERT_TRUE(h.readImageChip(h.ncols / 3, h.nrows / 4, 77, 55));
-      EXPECT_LE(largestDifference(h, reference, h.ncols / 3, h.nrows / 4, 77, 55, h.getBPP()),
-                tolerance);
+      // Windows inside, across the middle, at the far corner and beyond it.
+      const int windows[][4] = {{h.ncols / 3, h.nrows / 4, 77, 55},
+                                {h.ncols / 2 - 31, h.nrows / 2 - 17, 64, 40},
+                                {h.ncols - 40, h.nrows - 25, 60, 45},
+                                {-5, -3, 20, 12}};
+      for (const auto& w : windows) {
+        SCOPED_TRACE(::testing::Message() << "chip " << w[0] << "," << w[1]);
+        ASSERT_TRUE(h.readImageChip(w[0], w[1], w[2], w[3]));
+        EXPECT_LE(largestDifference(h, reference, w[0], w[1], w[2], w[3], h.getBPP()), tolerance);
+      }
       ++compared;
     }
   }
   if (gdal) {
-    EXPECT_GE(compared, 18);
+    EXPECT_GE(compared, jpeg2000Decoded() ? 23 : 22);
   }
+}
+
+bool jpeg2000Decoded() {
+#ifdef VUZIZA_TEST_OPENJPEG
+  return true;
+#else
+  return false;
+#endif
 }
 
 }  // namespace
