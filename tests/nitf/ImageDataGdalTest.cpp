@@ -256,12 +256,9 @@ TEST(ImageDataGdal, SegmentWrittenFromItsPixelsReadsInGdal) {
 // crash, and where we decode the pixels they are GDAL's.
 TEST(ImageDataGdal, CorpusFilesReadAsGdalReadsThem) {
   const bool gdal = haveGdalPython();
-  // Codings not decoded: bi-level C1, and JPEG streams without quantisation
-  // tables (MIL-STD-188-198A default tables); files GDAL cannot read
-  // either: the JPEG data that are missing, the file 3 bytes short of its
-  // last block.
+  // Codings not decoded: bi-level C1; files GDAL cannot read either: the
+  // JPEG data that are missing, the file 3 bytes short of its last block.
   std::map<std::string, bool> notDecoded = {{"jitc20_U_1036A.NTF", true},
-                                            {"jitc20_U_1125C.NTF", true},
                                             {"vts_GHSarNITF21_good.ntf", true},
                                             {"gdal_rgb.ntf", true}};
   if (!jpeg2000Decoded()) notDecoded["jitcj2k_file4_jp2.ntf"] = true;
@@ -312,7 +309,7 @@ TEST(ImageDataGdal, CorpusFilesReadAsGdalReadsThem) {
     }
   }
   if (gdal) {
-    EXPECT_GE(compared, jpeg2000Decoded() ? 23 : 22);
+    EXPECT_GE(compared, jpeg2000Decoded() ? 24 : 23);
   }
 }
 
