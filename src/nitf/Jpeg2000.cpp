@@ -124,6 +124,61 @@ bool findCodestream(SegmentReader& in, long long& start, long long& length) {
   return false;
 }
 
+const unsigned SOT = 0xFF90;
+const unsigned EOC = 0xFFD9;
+
+// For a codestream the file holds only in part (its first `held` bytes):
+// true when every tile the window (image pixels) touches has all its
+// tile-parts within those bytes, found by walking the tile-part headers
+// (SOT: Isot, Psot, TPsot, TNsot); `completeEnd` receives the end of the
+// last complete tile-part.
+bool windowTilesHeld(SegmentReader& in, long long start, long long held, const SizeSegment& s,
+                     long long x, long long y, long long width, long long height,
+                     long long& completeEnd) {
+  const long long across = s.tilesAcross();
+  const long long tiles = across * s.tilesDown();
+  std::vector<int> partsSeen(static_cast<size_t>(tiles), 0);
+  std::vector<int> partsDeclared(static_cast<size_t>(tiles), 0);
+  std::vector<char> cut(static_cast<size_t>(tiles), 0);
+  unsigned char head[12];
+  long long at = 2;  // after SOC
+  // Main header marker segments up to the first SOT.
+  while (true) {
+    if (at + 4 > held || !in.readAt(start + at, head, 4)) return false;
+    if (be16(head) == SOT) break;
+    at += 2 + be16(head + 2);
+  }
+  for (long long parts = 0; parts <= held / MIN_TILE_PART; ++parts) {
+    if (at + 2 > held || !in.readAt(start + at, head, 2) || be16(head) == EOC) break;
+    if (be16(head) != SOT || at + 12 > held || !in.readAt(start + at, head, 12)) return false;
+    const long long tile = be16(head + 4);
+    const long long psot = static_cast<long long>(be32(head + 6));
+    if (tile >= tiles) return false;
+    partsSeen[static_cast<size_t>(tile)]++;
+    partsDeclared[static_cast<size_t>(tile)] = head[11];
+    if (psot == 0 || at + psot > held) {
+      cut[static_cast<size_t>(tile)] = 1;
+      break;
+    }
+    at += psot;
+  }
+  completeEnd = at;
+  const long long gx = static_cast<long long>(s.xosiz - s.xtosiz);
+  const long long gy = static_cast<long long>(s.yosiz - s.ytosiz);
+  const long long tw = static_cast<long long>(s.xtsiz);
+  const long long th = static_cast<long long>(s.ytsiz);
+  for (long long ty = (gy + y) / th; ty <= (gy + y + height - 1) / th; ++ty) {
+    for (long long tx = (gx + x) / tw; tx <= (gx + x + width - 1) / tw; ++tx) {
+      const size_t t = static_cast<size_t>(ty * across + tx);
+      if (cut[t] || partsSeen[t] == 0 || partsDeclared[t] == 0 ||
+          partsSeen[t] != partsDeclared[t]) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Jpeg2000::matches(SegmentReader& in, long long start, long long length,
@@ -154,14 +209,26 @@ struct StreamSource {
   long long start;
   long long length;
   long long position;
+  // When >= 0: the codestream is cut there and an EOC marker follows (the
+  // stream is then this + 2 bytes long).
+  long long endAt;
 };
+
+const unsigned char EOC_BYTES[2] = {0xFF, 0xD9};
 
 OPJ_SIZE_T readCallback(void* buffer, OPJ_SIZE_T bytes, void* user) {
   StreamSource* s = static_cast<StreamSource*>(user);
   const long long wanted = std::min<long long>(static_cast<long long>(bytes), s->length - s->position);
   if (wanted <= 0) return static_cast<OPJ_SIZE_T>(-1);
-  const long long got =
-      s->in->deliver(s->start + s->position, static_cast<unsigned char*>(buffer), wanted);
+  unsigned char* out = static_cast<unsigned char*>(buffer);
+  long long got = 0;
+  if (s->endAt >= 0 && s->position >= s->endAt) {
+    got = std::min<long long>(wanted, 2 - (s->position - s->endAt));
+    std::copy(EOC_BYTES + (s->position - s->endAt), EOC_BYTES + (s->position - s->endAt) + got, out);
+  } else {
+    const long long before = s->endAt >= 0 ? std::min(wanted, s->endAt - s->position) : wanted;
+    got = s->in->deliver(s->start + s->position, out, before);
+  }
   if (got <= 0) return static_cast<OPJ_SIZE_T>(-1);
   s->position += got;
   return static_cast<OPJ_SIZE_T>(got);
@@ -284,7 +351,17 @@ bool Jpeg2000::decode(SegmentReader& in, long long start, long long length,
   const bool aligned = stripRows >= tileHeight && size.tilesDown() > 1;
   if (aligned) stripRows -= stripRows % tileHeight;
 
-  StreamSource source{&in, start, length, 0};
+  // A file cut short inside the codestream: the window decodes only when
+  // all of its tiles are in the file; OpenJPEG then reads the complete
+  // tile-parts followed by an end-of-codestream marker.
+  const long long held = std::min(length, in.available() - start);
+  const bool complete = held >= length;
+  long long completeEnd = -1;
+  if (!complete &&
+      !windowTilesHeld(in, start, held, size, x, y, width, height, completeEnd)) {
+    return false;
+  }
+  StreamSource source{&in, start, complete ? length : completeEnd + 2, 0, completeEnd};
   std::vector<unsigned char> bytes;
   for (long long top = y; top < y + height;) {
     long long bottom = std::min(y + height, top + stripRows);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -203,6 +204,73 @@ TEST(ImageDataGdal, GdalWritesTheLayoutsUnderTest) {
     EXPECT_EQ(h->nbpp, e.nbpp);
     EXPECT_EQ(h->abpp, e.abpp);
     EXPECT_EQ(testsupport::rightTrimmed(h->irep), e.irep);
+  }
+}
+
+// Hostile JPEG 2000 data: a codestream whose size disagrees with the
+// subheader, a file cut short, corrupt bytes. The reads fail (a chip of
+// complete tiles still reads; corrupt coded data need not be detectable)
+// and nothing reaches the standard streams.
+TEST(ImageDataGdal, Jpeg2000FailuresAreQuietAndBounded) {
+  const GdalFixtures& fixtures = GdalFixtures::get();
+  if (fixtures.cases.empty()) GTEST_SKIP() << "python3-gdal not available";
+  if (!jpeg2000Decoded()) GTEST_SKIP() << "built without OpenJPEG";
+  const std::string source = fixtures.dir + "/c8_rgb8_tiled.ntf";
+  const GdalPixels& gdal = fixtures.cases.at("c8_rgb8_tiled");
+  const std::string bytes = testsupport::readWholeFile(source);
+  const std::unique_ptr<ImageHeader> original = segment(source);
+  const long long dataStart = original->dataOffset;
+  const long long dataLength = original->segmentLength;
+
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> corrupt;
+    std::function<void(ImageHeader&)> change;
+    bool firstTileRowReads;
+    bool detectable;
+  } const cases[] = {
+      {"subheader_wider_than_codestream", [](std::string&) {},
+       [](ImageHeader& h) { h.ncols += 1; }, false, true},
+      {"subheader_fewer_bands", [](std::string&) {},
+       [](ImageHeader& h) {
+         h.nbands = 1;
+         h.irep = "MONO";
+       },
+       false, true},
+      {"corrupt_packets",
+       [&](std::string& b) {
+         for (long long k = dataLength / 2; k < dataLength / 2 + 400; ++k) b[dataStart + k] ^= 0x5A;
+       },
+       [](ImageHeader&) {}, true, false},
+      {"cut_short", [&](std::string& b) { b.resize(dataStart + dataLength - dataLength / 5); },
+       [](ImageHeader&) {}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string changed = bytes;
+    c.corrupt(changed);
+    const std::string path = testsupport::scratchPath(std::string("j2k-") + c.name + ".ntf");
+    testsupport::writeWholeFile(path, changed);
+    const std::unique_ptr<ImageHeader> h = segment(path);
+    h->segmentLength = dataLength;  // LI as declared
+    c.change(*h);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const bool whole = h->readImage();
+    const bool lastTile = h->readImageChip(h->ncols - 30, h->nrows - 20, 30, 20);
+    const bool firstTiles = h->readImageChip(10, 5, 200, 60);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (c.detectable) {
+      EXPECT_FALSE(whole);
+      EXPECT_FALSE(lastTile);
+      EXPECT_EQ(firstTiles, c.firstTileRowReads);
+    }
+    if (firstTiles && c.firstTileRowReads) {
+      EXPECT_EQ(largestDifference(*h, gdal, 10, 5, 200, 60, 3), 0);
+    }
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
   }
 }
 
