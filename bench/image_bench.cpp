@@ -213,6 +213,7 @@ const std::string& jpeg2000Path() {
 
 void gdalRead(benchmark::State& state, int x, int y, int width, int height) {
   const std::string& path = jpeg2000Path();
+  GDALAllRegister();
   CPLSetConfigOption("GDAL_NUM_THREADS", "1");
   CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
   std::vector<unsigned char> pixels(3LL * width * height);

@@ -24,9 +24,6 @@ const unsigned MAX_PRECISION = 16;
 const long long MIN_TILE_PART = 14;
 // Tile indices are 16-bit (Isot).
 const long long MAX_TILES = 65535;
-// Samples decoded at once: OpenJPEG holds 4 bytes per sample of the area
-// it decodes, so a window is decoded in strips of at most this many.
-const long long STRIP_SAMPLES = 1LL << 25;
 
 unsigned be16(const unsigned char* p) { return static_cast<unsigned>(p[0]) << 8 | p[1]; }
 unsigned long long be32(const unsigned char* p) {
@@ -124,6 +121,33 @@ bool findCodestream(SegmentReader& in, long long& start, long long& length) {
   return false;
 }
 
+}  // namespace
+
+bool Jpeg2000::matches(SegmentReader& in, long long start, long long length,
+                       const Expected& expected) {
+  SizeSegment s;
+  return findCodestream(in, start, length) && readSize(in, start, length, expected, s);
+}
+
+#ifndef VUZIZA_HAVE_OPENJPEG
+
+bool Jpeg2000::available() { return false; }
+
+bool Jpeg2000::decode(SegmentReader&, long long, long long, const Expected&, long long, long long,
+                      long long, long long, const Sink&) {
+  return false;
+}
+
+#else
+
+bool Jpeg2000::available() { return true; }
+
+namespace {
+
+// Samples decoded at once: OpenJPEG holds 4 bytes per sample of the area
+// it decodes, so a window is decoded in strips of at most this many.
+const long long STRIP_SAMPLES = 1LL << 25;
+
 const unsigned SOT = 0xFF90;
 const unsigned EOC = 0xFFD9;
 
@@ -179,28 +203,6 @@ bool windowTilesHeld(SegmentReader& in, long long start, long long held, const S
   return true;
 }
 
-}  // namespace
-
-bool Jpeg2000::matches(SegmentReader& in, long long start, long long length,
-                       const Expected& expected) {
-  SizeSegment s;
-  return findCodestream(in, start, length) && readSize(in, start, length, expected, s);
-}
-
-#ifndef VUZIZA_HAVE_OPENJPEG
-
-bool Jpeg2000::available() { return false; }
-
-bool Jpeg2000::decode(SegmentReader&, long long, long long, const Expected&, long long, long long,
-                      long long, long long, const Sink&) {
-  return false;
-}
-
-#else
-
-bool Jpeg2000::available() { return true; }
-
-namespace {
 
 // OpenJPEG reads the codestream through these callbacks from the
 // segment's data: nothing beyond the codestream, nothing the file lacks.
