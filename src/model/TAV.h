@@ -106,7 +106,10 @@ class TAV {
   // The build. Takes ownership of `rpc`, `chip` and the `data` array of every
   // elevation, and releases them all before it returns, whatever happens. A
   // segment whose payload cannot be inflated stops the build, leaving the
-  // model uninitialised.
+  // model uninitialised. Payloads are inflated and decoded in one pass. A
+  // product whose posts would pass the memory bound (96 MiB plus 512 bytes
+  // per stored payload byte of decoded posts, see maxHeldPosts) is not
+  // buildable: the model stays uninitialised and keeps no segment.
   void initialize(RPC00B* rpc, ICHIPB* chip, std::vector<TAVReader::TAVElevation> elevations,
                   int rows, int columns, std::string dateTime);
   // fullQuad / chipQuad from the FI / OP corners of `chip` (all zeros for null).
@@ -273,7 +276,9 @@ class TAV {
   int getHeight() const { return height; }
   int getElevationSegmentDataCount() const { return static_cast<int>(elevationSegments.size()); }
   // Segment `index` (from 0) inside the model, valid while the model lives;
-  // null for an index outside 0 .. getElevationSegmentDataCount() - 1.
+  // null for an index outside 0 .. getElevationSegmentDataCount() - 1. The
+  // caller may change its posts: the next lookup indexes them afresh (after
+  // a later lookup, ask again or call invalidatePostIndex before editing).
   ElevationSegmentData* getElevationSegmentData(int index);
 
   // Radians.

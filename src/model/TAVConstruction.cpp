@@ -180,23 +180,35 @@ void TAV::initialize(RPC00B* rpc, ICHIPB* chip, std::vector<TAVReader::TAVElevat
   gsd = getGSD();
   deriveSensorDirection();
 
+  // The memory bound: posts held by the whole model, against the stored
+  // size of all its elevation payloads.
+  long long payloadBytes = 0;
+  for (const TAVReader::TAVElevation& elevation : elevations)
+    payloadBytes += elevation.length > 0 ? elevation.length : 0;
+  long long postsLeft = maxHeldPosts(payloadBytes);
+
   for (TAVReader::TAVElevation& elevation : elevations) {
     const bool form2 = elevation.desshf.size() == FORM2_DESSHF_LENGTH;
     elevationFormat = form2 ? "1.12" : "1.7";
-    if (form2 && elevation.desshf.compare(53, 2, "NC") == 0) {
-      elevationSegments.emplace_back(elevation.desshf, elevation.data, elevation.length);
-      continue;
-    }
-    char* inflated = nullptr;
-    const int length = DecompressDES(elevation.data, elevation.length, inflated);
-    const std::unique_ptr<char[]> inflatedOwner(inflated);
-    if (length < 0) {
-      // A form 2 segment keeps the values of its DESSHF; a form 1 segment has
-      // its header inside the lost payload and is not kept.
-      if (form2) elevationSegments.emplace_back(elevation.desshf, nullptr, -1);
+    ElevationSegmentData segment;
+    const ElevationSegmentData::PayloadStatus status = ElevationSegmentData::decodePayload(
+        elevation.desshf, elevation.data, elevation.length, postsLeft, segment);
+    // The raw payload is no longer needed.
+    delete[] elevation.data;
+    elevation.data = nullptr;
+    if (status == ElevationSegmentData::PayloadStatus::OVER_BOUND) {
+      // Not buildable: nothing of the elevation data is kept.
+      std::vector<ElevationSegmentData>().swap(elevationSegments);
       return;
     }
-    elevationSegments.emplace_back(elevation.desshf, inflated, length);
+    if (status == ElevationSegmentData::PayloadStatus::NOT_INFLATABLE) {
+      // A form 2 segment keeps the values of its DESSHF; a form 1 segment has
+      // its header inside the lost payload and is not kept.
+      if (form2) elevationSegments.push_back(std::move(segment));
+      return;
+    }
+    postsLeft -= static_cast<long long>(segment.points.size());
+    elevationSegments.push_back(std::move(segment));
   }
   isInitialized = true;
 }

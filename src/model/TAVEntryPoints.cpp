@@ -42,5 +42,8 @@ bool TAV::testForTAV(const NITF* file) {
 
 ElevationSegmentData* TAV::getElevationSegmentData(int index) {
   if (index < 0 || index >= getElevationSegmentDataCount()) return nullptr;
-  return &elevationSegments[static_cast<size_t>(index)];
+  // The caller may change the posts in place: the next lookup re-indexes them.
+  ElevationSegmentData& segment = elevationSegments[static_cast<size_t>(index)];
+  segment.invalidatePostIndex();
+  return &segment;
 }

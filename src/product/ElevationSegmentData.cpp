@@ -95,20 +95,7 @@ int ElevationSegmentData::readForm1Header(const char* data, int length) {
   return FORM1_HEADER_SIZE;
 }
 
-void ElevationSegmentData::decodeRecords(const char* data, int length, int offset, int recordSize) {
-  if (data == nullptr || length <= offset) return;
-  points.reserve(static_cast<size_t>((length - offset) / recordSize));
-  int rowSum = 0;
-  int columnSum = 0;
-  for (; offset + recordSize <= length; offset += recordSize) {
-    ElevationPoint post(data + offset, baseElevation, recordSize);
-    rowSum += post.row;
-    columnSum = (columnSum + post.column) & columnMask;
-    post.row = rowSum;
-    post.column = columnSum;
-    points.push_back(post);
-  }
-}
+// decodeRecords is in ElevationDecoder.cpp, with the streaming decoder.
 
 int ReadData(const char* source, char* target, int count, int offset) {
   if (count <= 0) return offset;

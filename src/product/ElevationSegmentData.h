@@ -54,15 +54,38 @@ class ElevationSegmentData {
   ElevationSegmentData() = default;
   // Decodes one segment from its user-defined subheader text and its payload
   // (already inflated). `data` is neither kept nor released. Only whole
-  // records are decoded; an incomplete tail is ignored.
+  // records are decoded; an incomplete tail is ignored. Row sums are kept in
+  // 64 bits: a post whose row would pass INT_MAX ends the decoding there
+  // (the posts before it are kept).
   ElevationSegmentData(std::string desshf, const char* data, int length);
+
+  // How decodePayload ended.
+  enum class PayloadStatus {
+    DECODED,         // the segment holds its posts
+    NOT_INFLATABLE,  // not a gzip stream, corrupt or cut short: no posts
+    OVER_BOUND,      // more than `maxPosts` posts: no posts
+  };
+  // Decodes one segment from its payload as stored in the file: inflated in
+  // pieces (unless the DESSHF says "NC") and decoded as zlib produces the
+  // bytes, in one pass, straight into `out.points`. Gives the same posts as
+  // DecompressDES followed by the constructor above whenever that succeeds,
+  // without its trial buffers. Never holds more than `maxPosts` posts (plus
+  // the 64 KiB inflation piece); `out` is replaced in every case, and on
+  // failure keeps only the DESSHF values (form 2). Any bytes are safe input.
+  static PayloadStatus decodePayload(const std::string& desshf, const char* data, int length,
+                                     long long maxPosts, ElevationSegmentData& out);
 
   // The 90th-percentile slope between posts 0 < g <= 60 m apart, g the
   // pixel distance times `gsd` (metres per pixel), elevations taken as
   // decimetres: the k-th smallest slope with k = round(0.9 n). Only pairs
   // in neighbouring cells of a grid are examined, which gives the result of
-  // comparing every pair. With no such pair (or no usable gsd) the result is
-  // 0, which leaves the roughness term of the elevation accuracy harmless.
+  // comparing every pair; co-located posts are skipped at once. With no such
+  // pair (or no usable gsd) the result is 0, which leaves the roughness term
+  // of the elevation accuracy harmless. Bounded time: when the candidate
+  // pairs pass 2^26 plus 64 per post (posts closer than a few metres on
+  // average, or heaped on few pixels), the result is the same percentile of
+  // a deterministic sample of about 2^22 candidate pairs: every s-th post in
+  // payload order against all posts near it.
   double computeSlope90(double gsd);
   // Inserts before the first strictly greater value.
   void saveSlopeSorted(std::vector<double>& slopes, double slope);
@@ -90,10 +113,25 @@ class ElevationSegmentData {
   };
   mutable IndexCache index;
 
+  friend class PayloadDecoder;
   void readForm2Subheader();
   int readForm1Header(const char* data, int length);
   void decodeRecords(const char* data, int length, int offset, int recordSize);
 };
+
+// The memory bound on posts. A model holds at most
+//   POST_MEMORY_ALLOWANCE + POST_MEMORY_PER_PAYLOAD_BYTE x (payload bytes)
+// bytes of decoded posts (sizeof(ElevationPoint) = 32 bytes each), the
+// payload bytes being the stored size of all its elevation segments: 96 MiB
+// (3 M posts) whatever the file, plus 16 posts per stored byte, which
+// covers gzip ratios up to 144 (smooth terrain on a regular grid measures
+// about 50; flat or nearly flat terrain, 250 to 450, is covered up to about
+// 4 M posts by the allowance). A product beyond the bound is not buildable.
+// The lookup index built on first use adds at most about 28 bytes per post.
+constexpr long long POST_MEMORY_ALLOWANCE = 96LL * 1024 * 1024;
+constexpr long long POST_MEMORY_PER_PAYLOAD_BYTE = 512;
+// The number of posts the bound above allows for `payloadBytes` stored bytes.
+long long maxHeldPosts(long long payloadBytes);
 
 // The result of one inflation attempt: zlib's status and the inflated length
 // (set when the status is Z_STREAM_END).
@@ -106,13 +144,12 @@ struct ZlibResult {
 ZlibResult zlibDecompress(const char* in, int inLength, char* out, int outSize);
 
 // Inflates a gzip payload into a new array stored in `out` (release it with
-// delete[]); returns the inflated length. Output buffers of 10, 50, 250, ...
-// times the input are tried in turn. On failure returns -1 with `out` null:
-// after ten attempts, on a stream that is not gzip, corrupt or cut short (a
-// larger buffer cannot help those), or as soon
-// as the next buffer would pass 2^31 - 1 bytes
-// or MAX_INFLATED_BYTES (a gzip member cannot inflate to more than about 1032
-// times its size, so larger attempts could only feed a decompression bomb).
+// delete[]); returns the inflated length. The stream is first inflated in
+// pieces to learn its size, then once into an array one byte larger, so
+// every stream that inflates to at most MAX_INFLATED_BYTES succeeds and no
+// trial buffers are made. On failure returns -1 with `out` null, nothing
+// allocated: a stream that is not gzip, corrupt or cut short, or that
+// inflates to more than MAX_INFLATED_BYTES (a decompression bomb).
 int DecompressDES(const char* data, int length, char*& out);
 
 // The most bytes DecompressDES will allocate for one payload (256 MiB, about

@@ -35,6 +35,32 @@ PostGrid::PostGrid(const std::vector<ElevationPoint>& points, double size)
   std::vector<int> next(cellStart.begin(), cellStart.end() - 1);
   for (size_t i = 0; i < count; ++i)
     cellPosts[static_cast<size_t>(next[postCell[i]]++)] = static_cast<int>(i);
+  std::vector<int>().swap(next);
+
+  // Within each cell by position, then index; co-located posts form runs.
+  const auto before = [&points](int a, int b) {
+    const ElevationPoint &p = points[static_cast<size_t>(a)], &q = points[static_cast<size_t>(b)];
+    if (p.row != q.row) return p.row < q.row;
+    if (p.column != q.column) return p.column < q.column;
+    return a < b;
+  };
+  runEnd.resize(count);
+  for (size_t c = 0; c + 1 < cellStart.size(); ++c) {
+    const auto first = cellPosts.begin() + cellStart[c],
+               last = cellPosts.begin() + cellStart[c + 1];
+    if (last - first > 1 && !std::is_sorted(first, last, before)) std::sort(first, last, before);
+    for (int k = cellStart[c]; k < cellStart[c + 1];) {
+      const ElevationPoint& p = points[static_cast<size_t>(cellPosts[static_cast<size_t>(k)])];
+      int end = k + 1;
+      while (end < cellStart[c + 1]) {
+        const ElevationPoint& q = points[static_cast<size_t>(cellPosts[static_cast<size_t>(end)])];
+        if (q.row != p.row || q.column != p.column) break;
+        ++end;
+      }
+      runEnd[static_cast<size_t>(k)] = end;
+      k = end;
+    }
+  }
 }
 
 long long PostGrid::cellRow(double row) const {
@@ -86,8 +112,10 @@ void PostGrid::nearestByQuadrant(const std::vector<ElevationPoint>& points, doub
   const auto visitCell = [&](long long cy, long long cx) {
     if (cy < 0 || cy >= rows || cx < 0 || cx >= columns) return;
     const long long cell = cy * columns + cx;
+    // The first of co-located posts (the lowest index) is the only one of
+    // them that can be nearest.
     for (int k = cellStart[static_cast<size_t>(cell)]; k < cellStart[static_cast<size_t>(cell) + 1];
-         ++k)
+         k = runEnd[static_cast<size_t>(k)])
       offer(cellPosts[static_cast<size_t>(k)]);
   };
 

@@ -17,6 +17,9 @@ class PostGrid {
 
   // Indexes `points` with square cells of `cellSize` pixels (at least 1;
   // enlarged when the grid would have more than about four cells per post).
+  // Within a cell, posts are ordered by position, so co-located posts form
+  // runs (a search looks at the first of a run only). About 28 bytes per
+  // post at most.
   PostGrid(const std::vector<ElevationPoint>& points, double cellSize);
 
   // True when the grid was built for this very vector (same storage and size).
@@ -33,10 +36,17 @@ class PostGrid {
   void nearestByQuadrant(const std::vector<ElevationPoint>& points, double line, double sample,
                          double radius, Nearest nearest[4]) const;
 
-  // Calls visit(i, j) once for every pair i < j of posts whose cells touch
-  // (a superset of the pairs closer than the cell size).
-  template <class Visit>
-  void forEachNearbyPair(Visit visit) const;
+  // The cells, for walks of their own: rows() x columns() cells, each a
+  // range of post indices; the cell of a post.
+  long long cellRowCount() const { return rows; }
+  long long cellColumnCount() const { return columns; }
+  const int* cellBegin(long long cell) const {
+    return cellPosts.data() + cellStart[static_cast<std::size_t>(cell)];
+  }
+  const int* cellEnd(long long cell) const {
+    return cellPosts.data() + cellStart[static_cast<std::size_t>(cell) + 1];
+  }
+  long long cellOf(int post) const { return postCell[static_cast<std::size_t>(post)]; }
 
  private:
   const ElevationPoint* source = nullptr;
@@ -45,28 +55,11 @@ class PostGrid {
   double cellSize = 1;
   long long rows = 0, columns = 0;  // cells
   std::vector<int> cellStart;       // rows * columns + 1 offsets into cellPosts
-  std::vector<int> cellPosts;       // post indices, by cell, ascending within a cell
-  std::vector<int> postCell;        // the cell of each post
+  std::vector<int>
+      cellPosts;            // post indices, by cell, by position (row, column, index) within a cell
+  std::vector<int> runEnd;  // at the first of co-located posts in cellPosts: the end of their run
+  std::vector<int> postCell;  // the cell of each post
 
   long long cellRow(double row) const;
   long long cellColumn(double column) const;
 };
-
-template <class Visit>
-void PostGrid::forEachNearbyPair(Visit visit) const {
-  for (std::size_t i = 0; i < count; ++i) {
-    const long long cell = postCell[i];
-    const long long cy = cell / columns, cx = cell % columns;
-    for (long long y = cy - 1; y <= cy + 1; ++y) {
-      if (y < 0 || y >= rows) continue;
-      for (long long x = cx - 1; x <= cx + 1; ++x) {
-        if (x < 0 || x >= columns) continue;
-        const long long other = y * columns + x;
-        for (int k = cellStart[other]; k < cellStart[other + 1]; ++k) {
-          const int j = cellPosts[k];
-          if (j > static_cast<int>(i)) visit(static_cast<int>(i), j);
-        }
-      }
-    }
-  }
-}

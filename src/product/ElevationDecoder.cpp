@@ -1,0 +1,205 @@
+// Decoding of elevation payloads in one pass: the gzip stream is inflated in
+// pieces and the post records are decoded as zlib produces them, straight
+// into the segment's posts.
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "ElevationSegmentData.h"
+
+namespace {
+
+constexpr size_t FORM2_SUBHEADER_LENGTH = 81;
+constexpr int FORM2_RECORD_SIZE = 9;
+constexpr int FORM1_RECORD_SIZE = 8;
+constexpr int FORM1_HEADER_SIZE = 7;
+constexpr int GZIP_WINDOW_BITS = 15 + 16;  // gzip wrapper only
+constexpr size_t PIECE_SIZE = 64 * 1024;
+// A deflate stream inflates to at most about 1032 times its size.
+constexpr long long MAX_DEFLATE_RATIO = 1032;
+
+int uint16At(const unsigned char* r, int i) { return (r[i] << 8) | r[i + 1]; }
+int firstTwelveBits(const unsigned char* r, int i) { return (r[i] << 4) | (r[i + 1] >> 4); }
+int secondTwelveBits(const unsigned char* r, int i) { return ((r[i + 1] & 0x0F) << 8) | r[i + 2]; }
+
+// The inflated size a gzip stream declares in its trailer (modulo 2^32).
+long long declaredInflatedSize(const char* data, int length) {
+  if (length < 18) return 0;
+  const auto* t = reinterpret_cast<const unsigned char*>(data + length - 4);
+  return static_cast<long long>(t[0]) | static_cast<long long>(t[1]) << 8 |
+         static_cast<long long>(t[2]) << 16 | static_cast<long long>(t[3]) << 24;
+}
+
+}  // namespace
+
+// Turns a byte stream, fed in pieces of any size, into posts: the form 1
+// header first, then whole records; a record may straddle two pieces.
+class PayloadDecoder {
+ public:
+  // `withHeader`: a form 1 stream that starts with its 7-byte header.
+  PayloadDecoder(ElevationSegmentData& segment, bool form2, bool withHeader, long long maxPosts)
+      : segment(segment),
+        recordSize(form2 ? FORM2_RECORD_SIZE : FORM1_RECORD_SIZE),
+        headerMissing(!form2 && withHeader ? FORM1_HEADER_SIZE : 0),
+        maxPosts(maxPosts) {}
+
+  // False once the posts would pass maxPosts.
+  bool feed(const unsigned char* bytes, size_t count) {
+    if (headerMissing > 0) {
+      const size_t take = std::min(count, headerMissing);
+      std::memcpy(header + (FORM1_HEADER_SIZE - headerMissing), bytes, take);
+      headerMissing -= take;
+      bytes += take;
+      count -= take;
+      if (headerMissing > 0) return true;
+      segment.readForm1Header(reinterpret_cast<const char*>(header), FORM1_HEADER_SIZE);
+    }
+    if (carried > 0) {
+      const size_t take = std::min(count, static_cast<size_t>(recordSize) - carried);
+      std::memcpy(carry + carried, bytes, take);
+      carried += take;
+      bytes += take;
+      count -= take;
+      if (carried < static_cast<size_t>(recordSize)) return true;
+      carried = 0;
+      if (!decode(carry, 1)) return false;
+    }
+    const size_t whole = count / static_cast<size_t>(recordSize);
+    if (!decode(bytes, whole)) return false;
+    carried = count - whole * static_cast<size_t>(recordSize);
+    std::memcpy(carry, bytes + whole * static_cast<size_t>(recordSize), carried);
+    return true;
+  }
+
+ private:
+  ElevationSegmentData& segment;
+  const int recordSize;
+  size_t headerMissing;
+  const long long maxPosts;
+  unsigned char header[FORM1_HEADER_SIZE] = {};
+  unsigned char carry[FORM2_RECORD_SIZE] = {};
+  size_t carried = 0;
+  long long rowSum = 0;
+  int columnSum = 0;
+  bool rowsEnded = false;  // a row passed INT_MAX: later records are ignored
+
+  bool decode(const unsigned char* r, size_t records) {
+    if (rowsEnded) return true;
+    std::vector<ElevationPoint>& points = segment.points;
+    const long long room = maxPosts - static_cast<long long>(points.size());
+    const bool over = static_cast<long long>(records) > room;
+    if (over) records = room > 0 ? static_cast<size_t>(room) : 0;
+    const int mask = segment.columnMask;
+    const double base = segment.baseElevation;
+    const bool form2 = recordSize == FORM2_RECORD_SIZE;
+    for (size_t k = 0; k < records; ++k, r += recordSize) {
+      ElevationPoint post;
+      int rowStep, columnStep;
+      if (form2) {
+        rowStep = uint16At(r, 0);
+        columnStep = uint16At(r, 2);
+        post.elevation = uint16At(r, 4) + base;
+        post.accuracy = firstTwelveBits(r, 6);
+        post.verticalAccuracy = secondTwelveBits(r, 6);
+      } else {
+        rowStep = firstTwelveBits(r, 0);
+        columnStep = secondTwelveBits(r, 0);
+        post.elevation = uint16At(r, 3) + 10.0 * base;
+        post.accuracy = firstTwelveBits(r, 5);
+        post.verticalAccuracy = secondTwelveBits(r, 5);
+      }
+      rowSum += rowStep;
+      if (rowSum > INT_MAX) {
+        rowsEnded = true;
+        return true;
+      }
+      columnSum = (columnSum + columnStep) & mask;
+      post.row = static_cast<int>(rowSum);
+      post.column = columnSum;
+      points.push_back(post);
+    }
+    if (over) {
+      // One post more than allowed, unless its row ends the decoding anyway.
+      const int rowStep = form2 ? uint16At(r, 0) : firstTwelveBits(r, 0);
+      rowsEnded = rowSum + rowStep > INT_MAX;
+      return rowsEnded;
+    }
+    return true;
+  }
+};
+
+void ElevationSegmentData::decodeRecords(const char* data, int length, int offset, int recordSize) {
+  if (data == nullptr || length <= offset) return;
+  const size_t records = static_cast<size_t>((length - offset) / recordSize);
+  points.reserve(records);
+  PayloadDecoder decoder(*this, recordSize == FORM2_RECORD_SIZE, false, LLONG_MAX);
+  decoder.feed(reinterpret_cast<const unsigned char*>(data + offset),
+               records * static_cast<size_t>(recordSize));
+}
+
+long long maxHeldPosts(long long payloadBytes) {
+  if (payloadBytes < 0) payloadBytes = 0;
+  const long long perByte =
+      POST_MEMORY_PER_PAYLOAD_BYTE / static_cast<long long>(sizeof(ElevationPoint));
+  const long long allowance =
+      POST_MEMORY_ALLOWANCE / static_cast<long long>(sizeof(ElevationPoint));
+  if (payloadBytes > (LLONG_MAX - allowance) / perByte) return LLONG_MAX;
+  return allowance + perByte * payloadBytes;
+}
+
+ElevationSegmentData::PayloadStatus ElevationSegmentData::decodePayload(const std::string& desshf,
+                                                                        const char* data,
+                                                                        int length,
+                                                                        long long maxPosts,
+                                                                        ElevationSegmentData& out) {
+  out = ElevationSegmentData(desshf, nullptr, 0);
+  const bool form2 = desshf.size() == FORM2_SUBHEADER_LENGTH;
+  const auto fail = [&out, &desshf](PayloadStatus status) {
+    out = ElevationSegmentData(desshf, nullptr, 0);
+    return status;
+  };
+  PayloadDecoder decoder(out, form2, true, maxPosts);
+
+  if (form2 && desshf.compare(53, 2, "NC") == 0) {
+    if (data == nullptr || length <= 0) return PayloadStatus::DECODED;
+    out.points.reserve(static_cast<size_t>(
+        std::min<long long>(length / FORM2_RECORD_SIZE, std::max(0LL, maxPosts))));
+    const size_t whole = static_cast<size_t>(length / FORM2_RECORD_SIZE) * FORM2_RECORD_SIZE;
+    if (!decoder.feed(reinterpret_cast<const unsigned char*>(data), whole))
+      return fail(PayloadStatus::OVER_BOUND);
+    return PayloadStatus::DECODED;
+  }
+
+  if (data == nullptr || length <= 0) return fail(PayloadStatus::NOT_INFLATABLE);
+  z_stream stream{};
+  if (inflateInit2(&stream, GZIP_WINDOW_BITS) != Z_OK) return fail(PayloadStatus::NOT_INFLATABLE);
+  const std::unique_ptr<z_stream, int (*)(z_stream*)> streamOwner(&stream, inflateEnd);
+
+  // Reserve what the trailer declares (a hint only: bounded by what the
+  // stream could inflate to and by maxPosts).
+  const int recordSize = form2 ? FORM2_RECORD_SIZE : FORM1_RECORD_SIZE;
+  const long long declared = std::min(declaredInflatedSize(data, length),
+                                      MAX_DEFLATE_RATIO * static_cast<long long>(length));
+  const long long expected = (declared - (form2 ? 0 : FORM1_HEADER_SIZE)) / recordSize;
+  if (expected > 0) out.points.reserve(static_cast<size_t>(std::min(expected, maxPosts)));
+
+  std::unique_ptr<unsigned char[]> piece(new unsigned char[PIECE_SIZE]);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  stream.avail_in = static_cast<uInt>(length);
+  for (;;) {
+    stream.next_out = piece.get();
+    stream.avail_out = static_cast<uInt>(PIECE_SIZE);
+    const int status = inflate(&stream, Z_NO_FLUSH);
+    const size_t produced = PIECE_SIZE - stream.avail_out;
+    if (status != Z_OK && status != Z_STREAM_END) return fail(PayloadStatus::NOT_INFLATABLE);
+    if (!decoder.feed(piece.get(), produced)) return fail(PayloadStatus::OVER_BOUND);
+    if (status == Z_STREAM_END) break;
+    // Z_OK without output and without input left: the stream is cut short.
+    if (produced == 0 && stream.avail_in == 0) return fail(PayloadStatus::NOT_INFLATABLE);
+  }
+  return PayloadStatus::DECODED;
+}

@@ -1,0 +1,254 @@
+// One-pass decoding of elevation payloads against inflating with
+// DecompressDES then decoding, the memory bound, 64-bit row sums and
+// DecompressDES on large streams.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <climits>
+#include <memory>
+#include <random>
+#include <string>
+
+#include <cstring>
+#include "io/DataReader.h"
+#include "product/ElevationSegmentData.h"
+#include "product/TAVReader.h"
+#include "productkit/ElevationPayload.h"
+#include "productkit/SyntheticProduct.h"
+#include "support/NitfBuilder.h"
+#include "support/ProductFixtures.h"
+#include "support/TestPaths.h"
+
+#include "tre/ICHIPB.h"
+#include "tre/RPC00B.h"
+
+namespace {
+
+using Status = ElevationSegmentData::PayloadStatus;
+
+std::vector<productkit::Post> randomPosts(int count, unsigned seed, int maxStep) {
+  std::mt19937 random(seed);
+  std::vector<productkit::Post> posts;
+  int row = 0, column = 0;
+  for (int i = 0; i < count; ++i) {
+    row += static_cast<int>(random() % static_cast<unsigned>(maxStep));
+    column += static_cast<int>(random() % static_cast<unsigned>(maxStep));
+    posts.push_back({row, column, static_cast<int>(random() % 60000),
+                     static_cast<int>(random() % 4096), static_cast<int>(random() % 4096)});
+  }
+  return posts;
+}
+
+// A gzip stream of `size` zero bytes, made in pieces.
+std::string gzipOfZeros(size_t size) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  const std::string zeros(1 << 20, '\0');
+  std::string out;
+  std::string buffer(1 << 16, '\0');
+  size_t left = size;
+  int flush = Z_NO_FLUSH;
+  do {
+    const size_t take = std::min(left, zeros.size());
+    left -= take;
+    flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    stream.avail_in = static_cast<uInt>(take);
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(&buffer[0]);
+      stream.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&stream, flush);
+      out.append(buffer.data(), buffer.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&stream);
+  return out;
+}
+
+// The segment the trial-buffer path gives: DecompressDES (unless "NC"), then
+// the decoding constructor; false when the inflation fails.
+bool decodeWithTrialBuffers(const std::string& desshf, const std::string& payload,
+                            ElevationSegmentData& out) {
+  if (desshf.size() == 81 && desshf.compare(53, 2, "NC") == 0) {
+    out = ElevationSegmentData(desshf, payload.data(), static_cast<int>(payload.size()));
+    return true;
+  }
+  char* inflated = nullptr;
+  const int length = DecompressDES(payload.data(), static_cast<int>(payload.size()), inflated);
+  std::unique_ptr<char[]> owner(inflated);
+  if (length < 0) return false;
+  out = ElevationSegmentData(desshf, inflated, length);
+  return true;
+}
+
+void expectSameSegments(const ElevationSegmentData& a, const ElevationSegmentData& b,
+                        const std::string& what) {
+  SCOPED_TRACE(what);
+  EXPECT_EQ(a.dataSource, b.dataSource);
+  EXPECT_EQ(a.dtedLevel, b.dtedLevel);
+  EXPECT_EQ(a.baseElevation, b.baseElevation);
+  EXPECT_EQ(a.units, b.units);
+  EXPECT_EQ(a.postCount, b.postCount);
+  EXPECT_EQ(a.columnMask, b.columnMask);
+  ASSERT_EQ(a.points.size(), b.points.size());
+  for (size_t i = 0; i < a.points.size(); ++i) {
+    const ElevationPoint &p = a.points[i], &q = b.points[i];
+    if (p.row != q.row || p.column != q.column || p.elevation != q.elevation ||
+        p.accuracy != q.accuracy || p.verticalAccuracy != q.verticalAccuracy) {
+      ADD_FAILURE() << "post " << i << " differs";
+      return;
+    }
+  }
+}
+
+// Decodes with both paths and expects the same outcome.
+void expectBothPathsAgree(const std::string& desshf, const std::string& payload,
+                          const std::string& what) {
+  ElevationSegmentData old, streamed;
+  const bool oldOk = decodeWithTrialBuffers(desshf, payload, old);
+  const Status status = ElevationSegmentData::decodePayload(
+      desshf, payload.data(), static_cast<int>(payload.size()), LLONG_MAX, streamed);
+  ASSERT_EQ(status == Status::DECODED, oldOk) << what;
+  if (oldOk)
+    expectSameSegments(streamed, old, what);
+  else
+    EXPECT_TRUE(streamed.points.empty()) << what;
+}
+
+TEST(ElevationStreaming, SamePostsAsTheTrialBufferPath) {
+  // 30,000 records inflate to 270 kB or 240 kB: records straddle the 64 KiB
+  // pieces the stream is decoded in.
+  const auto posts = randomPosts(30000, 3, 40);
+  const std::string form2 = productkit::form2Records(posts);
+  const std::string form1 = productkit::form1Payload(2, 1, -12, randomPosts(30000, 4, 8));
+  const std::string gz = testsupport::form2Desshf("GZ"), nc = testsupport::form2Desshf("NC");
+  const std::string form1Text = "length != 81";
+  struct Case {
+    const char* what;
+    std::string desshf, payload;
+  } cases[] = {
+      {"form 2 gzip", gz, testsupport::gzipCompress(form2, 6)},
+      {"form 2 gzip, stored blocks", gz, testsupport::gzipCompress(form2, 0)},
+      {"form 2 NC", nc, form2},
+      {"form 2 NC with a partial record", nc, form2 + "abcd"},
+      {"form 2 gzip with a partial record", gz, testsupport::gzipCompress(form2 + "abcdefgh")},
+      {"form 2 gzip followed by other bytes", gz, testsupport::gzipCompress(form2) + "trailing"},
+      {"form 1 gzip", form1Text, testsupport::gzipCompress(form1, 6)},
+      {"form 1 gzip with a partial record", form1Text, testsupport::gzipCompress(form1 + "xyz")},
+      {"form 1 header only", form1Text, testsupport::gzipCompress(form1.substr(0, 7))},
+      {"form 1 shorter than its header", form1Text, testsupport::gzipCompress("abc")},
+      {"empty stream", gz, testsupport::gzipCompress("")},
+      {"cut short", gz, testsupport::gzipCompress(form2).substr(0, 5000)},
+      {"not gzip", gz, form2.substr(0, 3000)},
+      {"no bytes", gz, ""},
+      {"form 1 not gzip", form1Text, "garbage bytes"},
+  };
+  for (const Case& c : cases) expectBothPathsAgree(c.desshf, c.payload, c.what);
+}
+
+TEST(ElevationStreaming, SamePostsOnTheSampleAndTheProductKit) {
+  // The shipped sample product, through the scanner.
+  std::unique_ptr<DataReader> reader(
+      DataReader::getDataReaderForFile(testsupport::sourcePath("data/sample/sample-product.ntf")));
+  ASSERT_NE(reader, nullptr);
+  TAVReader::NITFStat stat;
+  TAVReader::parse(reader.get(), stat);
+  ASSERT_FALSE(stat.elevations.empty());
+  for (TAVReader::TAVElevation& e : stat.elevations) {
+    expectBothPathsAgree(e.desshf, std::string(e.data, static_cast<size_t>(e.length)), "sample");
+    delete[] e.data;
+  }
+  delete stat.rpc00b;
+  delete stat.ichipb;
+
+  for (bool form1 : {false, true}) {
+    productkit::ProductOptions options;
+    options.form1 = form1;
+    options.postSpacing = 5;
+    const productkit::Product product = productkit::makeProduct(options);
+    const std::string desshf = form1 ? "length != 81" : product.elevation.desshf;
+    expectBothPathsAgree(desshf, product.elevation.payload, form1 ? "kit form 1" : "kit form 2");
+  }
+}
+
+TEST(ElevationStreaming, PostsBeyondTheBoundLeaveNothing) {
+  const std::string payload =
+      testsupport::gzipCompress(productkit::form2Records(randomPosts(1000, 5, 9)));
+  ElevationSegmentData s;
+  const auto decode = [&](long long maxPosts) {
+    return ElevationSegmentData::decodePayload(testsupport::form2Desshf(), payload.data(),
+                                               static_cast<int>(payload.size()), maxPosts, s);
+  };
+  EXPECT_EQ(decode(1000), Status::DECODED);
+  EXPECT_EQ(s.points.size(), 1000u);
+  EXPECT_EQ(decode(999), Status::OVER_BOUND);
+  EXPECT_TRUE(s.points.empty());
+  EXPECT_EQ(s.searchRadius, 50);  // the DESSHF values are kept
+  EXPECT_EQ(s.desshf, testsupport::form2Desshf());
+
+  // The bound itself: a fixed allowance plus a multiple of the stored bytes.
+  EXPECT_EQ(maxHeldPosts(0), POST_MEMORY_ALLOWANCE / 32);
+  EXPECT_EQ(maxHeldPosts(1000), (POST_MEMORY_ALLOWANCE + 512 * 1000) / 32);
+  EXPECT_EQ(sizeof(ElevationPoint), 32u);
+}
+
+TEST(ElevationStreaming, RowsPastIntMaxEndTheSegment) {
+  // 32,768 row steps of 65535 reach 2,147,450,880; the next one would pass
+  // INT_MAX and ends the decoding (the column keeps moving before that).
+  std::string records;
+  for (int i = 0; i < 32770; ++i) records += std::string("\xFF\xFF\x00\x01\x00\x05\x00\x00\x00", 9);
+  const std::string desshf = testsupport::form2Desshf("NC");
+  const ElevationSegmentData direct(desshf, records.data(), static_cast<int>(records.size()));
+  ElevationSegmentData streamed;
+  ASSERT_EQ(ElevationSegmentData::decodePayload(
+                testsupport::form2Desshf(), testsupport::gzipCompress(records).data(),
+                static_cast<int>(testsupport::gzipCompress(records).size()), LLONG_MAX, streamed),
+            Status::DECODED);
+  for (const ElevationSegmentData* s :
+       {&direct, static_cast<const ElevationSegmentData*>(&streamed)}) {
+    ASSERT_EQ(s->points.size(), 32768u);
+    EXPECT_EQ(s->points.back().row, 32768 * 65535);
+    EXPECT_EQ(s->points.back().column, 32768);
+    for (size_t i = 1; i < s->points.size(); ++i)
+      ASSERT_GT(s->points[i].row, s->points[i - 1].row) << i;
+  }
+  // A bound that the overflowing record would pass does not matter: the
+  // decoding ends there anyway.
+  ElevationSegmentData bounded;
+  EXPECT_EQ(ElevationSegmentData::decodePayload(desshf, records.data(),
+                                                static_cast<int>(records.size()), 32768, bounded),
+            Status::DECODED);
+  EXPECT_EQ(bounded.points.size(), 32768u);
+}
+
+TEST(DecompressDES, LargeStreamsWithinTheCeilingInflate) {
+  // 6 MB that do not compress, then 90 MB of zeros: a stream of about 6 MB
+  // inflating to more than ten times its size.
+  std::string plain(6u << 20, '\0');
+  std::mt19937 random(11);
+  for (char& c : plain) c = static_cast<char>(random());
+  plain.append(90u << 20, '\0');
+  const std::string packed = testsupport::gzipCompress(plain, 1);
+  ASSERT_GT(packed.size(), 6u << 20);
+  char* out = nullptr;
+  const int length = DecompressDES(packed.data(), static_cast<int>(packed.size()), out);
+  std::unique_ptr<char[]> owner(out);
+  ASSERT_EQ(length, static_cast<int>(plain.size()));
+  EXPECT_EQ(std::memcmp(out, plain.data(), plain.size()), 0);
+}
+
+TEST(ElevationStreaming, HostileZeroPayloadPassesTheBound) {
+  // 213 kB of gzip inflating to 24.4 M form 2 posts (780 MB as posts), all
+  // at pixel (0, 0): refused, with nothing kept.
+  const std::string payload = gzipOfZeros(24400000u * 9);
+  ASSERT_LT(payload.size(), 250000u);
+  ElevationSegmentData s;
+  EXPECT_EQ(ElevationSegmentData::decodePayload(
+                testsupport::form2Desshf(), payload.data(), static_cast<int>(payload.size()),
+                maxHeldPosts(static_cast<long long>(payload.size())), s),
+            Status::OVER_BOUND);
+  EXPECT_TRUE(s.points.empty());
+  EXPECT_EQ(s.points.capacity(), 0u);
+}
+
+}  // namespace
