@@ -155,7 +155,7 @@ struct StoredUnits {
 // Reads rows [r0, r1) of block (row i, column j), at full block width, as
 // 8-bit samples into `work` and describes them in `s`. A block that is not
 // recorded reads as the pad value. False when the file does not hold the
-// block's data (every unit the rows need must be wholly in the file).
+// bytes the rows need (whole units of packed samples).
 bool readBlockRows(SegmentReader& in, const ImageLayout& l, const ImageMask& mask, int abpp,
                    long long i, long long j, long long r0, long long r1,
                    std::vector<unsigned char>& work, BlockSamples& s) {
@@ -163,13 +163,22 @@ bool readBlockRows(SegmentReader& in, const ImageLayout& l, const ImageMask& mas
   const long long bw = l.blockWidth;
   const StoredUnits stored{l, mask};
   const long long units = l.mode == 'S' ? l.planes() : 1;
+  const long long sb = l.sampleBytes;
+  // The end of the bytes each unit must supply for rows [r0, r1): whole
+  // units of packed samples, else up to row r1 of the last plane read.
+  long long needed = l.unitBytes();
+  if (!l.packed()) {
+    needed = l.mode == 'B'   ? ((l.planes() - 1) * bw * l.blockHeight + r1 * bw) * sb
+             : l.mode == 'S' ? r1 * bw * sb
+                             : r1 * bw * l.bands * sb;
+  }
   long long starts[3] = {0, 0, 0};
   bool missing = false;
   for (long long u = 0; u < units; ++u) {
     starts[u] = stored.start(i, j, u);
     if (starts[u] < 0) {
       missing = true;
-    } else if (starts[u] > in.available() - l.unitBytes()) {
+    } else if (starts[u] > in.available() - needed) {
       return false;  // checked before anything is sized by the block
     }
   }
@@ -207,7 +216,6 @@ bool readBlockRows(SegmentReader& in, const ImageLayout& l, const ImageMask& mas
     describe(work.data() + r0 * rowSamples, bw * l.blockHeight);
     return true;
   }
-  const long long sb = l.sampleBytes;
   if (l.mode == 'B' || l.mode == 'S') {
     const long long planeSamples = rows * bw;
     work.resize(static_cast<size_t>(planeSamples * sb * l.planes()));

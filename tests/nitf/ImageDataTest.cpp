@@ -292,7 +292,8 @@ TEST(ImageData, OneBandWithLookUpTablesReadsAsRgb) {
 
 // A file cut short inside its image data: reads that need the missing
 // bytes fail (GDAL: "Unable to read ... bytes"), whatever the coding;
-// chips within the complete blocks still read.
+// chips within the complete blocks still read, and so do chips whose bytes
+// the file holds.
 TEST(ImageData, FileCutShortFailsTheReadsThatNeedTheMissingBytes) {
   struct Case {
     const char* name;
@@ -329,8 +330,8 @@ TEST(ImageData, FileCutShortFailsTheReadsThatNeedTheMissingBytes) {
     auto segment = fileWith(std::string("cut_short_") + c.name, h, data);
     segment->segmentLength = complete;  // LI as declared, beyond the end of the file
     EXPECT_FALSE(segment->readImage());
-    EXPECT_FALSE(segment->readImageChip(20, 20, 8, 8));  // inside the last block
-    EXPECT_FALSE(segment->readImageChip(10, 10, 12, 12));  // across all four
+    EXPECT_FALSE(segment->readImageChip(28, 28, 4, 4));  // the last pixels
+    EXPECT_FALSE(segment->readImageChip(10, 10, 22, 22));  // across all four, to the end
     // The first block (and, but for IMODE "S", the next two) are complete.
     ASSERT_TRUE(segment->readImageChip(2, 3, 12, 11));
     EXPECT_EQ(mismatches(*segment, pattern8, 2, 3, 12, 11), 0);
@@ -338,6 +339,9 @@ TEST(ImageData, FileCutShortFailsTheReadsThatNeedTheMissingBytes) {
       ASSERT_TRUE(segment->readImageChip(3, 17, 10, 15));
       EXPECT_EQ(mismatches(*segment, pattern8, 3, 17, 10, 15), 0);
     }
+    // Rows of the last block before the missing bytes.
+    ASSERT_TRUE(segment->readImageChip(17, 17, 15, 8));
+    EXPECT_EQ(mismatches(*segment, pattern8, 17, 17, 15, 8), 0);
   }
 }
 
