@@ -101,8 +101,11 @@ ColumnVector CommonModel::cross(const ColumnVector& a, const ColumnVector& b) {
 // ---- Accuracy figures ---------------------------------------------------------
 
 double CommonModel::cep_doc(const Matrix& horizontalCovariance) {
-  const double c11 = horizontalCovariance(1, 1), c12 = horizontalCovariance(1, 2);
-  const double c21 = horizontalCovariance(2, 1), c22 = horizontalCovariance(2, 2);
+  return cep_doc(horizontalCovariance(1, 1), horizontalCovariance(1, 2),
+                 horizontalCovariance(2, 1), horizontalCovariance(2, 2));
+}
+
+double CommonModel::cep_doc(double c11, double c12, double c21, double c22) {
   const double det = c11 * c22 - c12 * c21;
   const double trace = c11 + c22;
   // A covariance has both eigenvalues >= 0: their product (det) and their sum
@@ -137,38 +140,62 @@ double CommonModel::cep_doc(const Matrix& horizontalCovariance) {
 
 void CommonModel::calculatePositionError(const ColumnVector& position, Matrix& ecefCovariance,
                                          double& ce90, double& le90, Matrix& enuCovariance) {
-  const double x = position(1), y = position(2), z = position(3);
-  // Up: the ellipsoid normal, (x, y, (1 + e'^2) z) normalised.
-  ColumnVector up = columnVector3(x, y, (1.0 + ep2) * z);
-  up /= twoNorm(up);
-  ColumnVector east = cross(columnVector3(0.0, 0.0, 1.0), up);
-  const double eastNorm = twoNorm(east);
-  if (eastNorm > 0.0) {
-    east /= eastNorm;
-  } else {
-    east = columnVector3(0.0, 1.0, 0.0);  // on the polar axis: the east of longitude 0
+  const double xyz[3] = {position(1), position(2), position(3)};
+  double covariance[9];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) covariance[3 * i + j] = ecefCovariance(i + 1, j + 1);
   }
-  const ColumnVector north = cross(up, east);
-
-  Matrix rotation(3, 3);  // rows: east, north, up
-  for (int j = 1; j <= 3; ++j) {
-    rotation(1, j) = east(j);
-    rotation(2, j) = north(j);
-    rotation(3, j) = up(j);
-  }
-  const Matrix enu = rotation * ecefCovariance * rotation.t();
-
-  Matrix horizontal(2, 2);
-  horizontal(1, 1) = enu(1, 1);
-  horizontal(1, 2) = enu(1, 2);
-  horizontal(2, 1) = enu(2, 1);
-  horizontal(2, 2) = enu(2, 2);
-  const double ce = cep_doc(horizontal);
-  const double le = kLe90Factor * std::sqrt(enu(3, 3));
-
+  double enu[9];
+  double ce = 0, le = 0;
+  calculatePositionError(xyz, covariance, ce, le, enu);
   enuCovariance(3, 3);  // a smaller output matrix raises the index exception before any write
   for (int i = 1; i <= 3; ++i) {
-    for (int j = 1; j <= 3; ++j) enuCovariance(i, j) = enu(i, j);
+    for (int j = 1; j <= 3; ++j) enuCovariance(i, j) = enu[3 * (i - 1) + (j - 1)];
+  }
+  ce90 = ce;
+  le90 = le;
+}
+
+void CommonModel::calculatePositionError(const double position[3], const double ecefCovariance[9],
+                                         double& ce90, double& le90, double enuCovariance[9]) {
+  const double x = position[0], y = position[1], z = position[2];
+  // Up: the ellipsoid normal, (x, y, (1 + e'^2) z) normalised.
+  double up[3] = {x, y, (1.0 + ep2) * z};
+  const double upNorm = std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
+  for (double& c : up) c /= upNorm;
+  // East = (0, 0, 1) x up.
+  double east[3] = {-up[1], up[0], 0.0};
+  const double eastNorm = std::sqrt(east[0] * east[0] + east[1] * east[1]);
+  if (eastNorm > 0.0) {
+    for (double& c : east) c /= eastNorm;
+  } else {
+    east[0] = 0.0;  // on the polar axis: the east of longitude 0
+    east[1] = 1.0;
+    east[2] = 0.0;
+  }
+  const double north[3] = {up[1] * east[2] - up[2] * east[1], -(up[0] * east[2] - up[2] * east[0]),
+                           up[0] * east[1] - up[1] * east[0]};
+
+  const double* rotation[3] = {east, north, up};  // rows
+  // (rotation x covariance) x rotation^T.
+  double left[3][3];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      left[i][j] = rotation[i][0] * ecefCovariance[j] + rotation[i][1] * ecefCovariance[3 + j] +
+                   rotation[i][2] * ecefCovariance[6 + j];
+    }
+  }
+  double enu[3][3];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      enu[i][j] =
+          left[i][0] * rotation[j][0] + left[i][1] * rotation[j][1] + left[i][2] * rotation[j][2];
+    }
+  }
+  const double ce = cep_doc(enu[0][0], enu[0][1], enu[1][0], enu[1][1]);
+  const double le = kLe90Factor * std::sqrt(enu[2][2]);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) enuCovariance[3 * i + j] = enu[i][j];
   }
   ce90 = ce;
   le90 = le;

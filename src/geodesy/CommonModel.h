@@ -77,6 +77,8 @@ class CommonModel {
   // positive definite")` (a pointer the catcher deletes) when the determinant
   // or the trace is negative.
   static double cep_doc(const Matrix& horizontalCovariance);
+  // The same on the four elements (row by row) of the 2 x 2 covariance.
+  static double cep_doc(double c11, double c12, double c21, double c22);
 
   // Rotates the 3 x 3 ECEF covariance of the ECEF position `position` into the
   // local east-north-up axes of the ellipsoid normal there, and derives CE90
@@ -89,6 +91,10 @@ class CommonModel {
   // pass through; the outputs are then not written.
   static void calculatePositionError(const ColumnVector& position, Matrix& ecefCovariance,
                                      double& ce90, double& le90, Matrix& enuCovariance);
+  // The same on plain numbers, without allocating: `position` (X, Y, Z), the
+  // covariances as nine values row by row.
+  static void calculatePositionError(const double position[3], const double ecefCovariance[9],
+                                     double& ce90, double& le90, double enuCovariance[9]);
 
   // ---- Geodetic <-> ECEF -----------------------------------------------------
 

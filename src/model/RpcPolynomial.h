@@ -76,10 +76,44 @@ inline const double* coefficients(const RowVector& v) {
   return v.Store();
 }
 
+// c . T, summed in four interleaved partial sums (short dependency chains).
 inline double dot(const double* c, const double* T) {
-  double sum = 0;
-  for (int i = 0; i < TERM_COUNT; ++i) sum += c[i] * T[i];
-  return sum;
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  for (int i = 0; i < TERM_COUNT; i += 4) {
+    s0 += c[i] * T[i];
+    s1 += c[i + 1] * T[i + 1];
+    s2 += c[i + 2] * T[i + 2];
+    s3 += c[i + 3] * T[i + 3];
+  }
+  return (s0 + s1) + (s2 + s3);
+}
+
+// The four dot products of the line and sample numerators and denominators
+// with T in one pass over the terms (independent sums, shared loads).
+inline void dot4(const double* c0, const double* c1, const double* c2, const double* c3,
+                 const double* T, double out[4]) {
+  const double* c[4] = {c0, c1, c2, c3};
+  for (int k = 0; k < 4; ++k) out[k] = dot(c[k], T);
+}
+
+// A polynomial c . T and its derivatives by L, P and H, from the terms T of
+// (L, P, H): the non-zero entries of the derivative term vectors only.
+struct PolynomialValue {
+  double value = 0, dL = 0, dP = 0, dH = 0;
+};
+
+inline PolynomialValue evaluate(const double* c, const double* T) {
+  const double L = T[1], P = T[2], H = T[3];
+  const double LP = T[4], LH = T[5], PH = T[6], LL = T[7], PP = T[8], HH = T[9];
+  PolynomialValue v;
+  v.value = dot(c, T);
+  v.dL = (c[1] + c[4] * P + c[5] * H + 2 * c[7] * L + c[10] * PH) +
+         (3 * c[11] * LL + c[12] * PP + c[13] * HH + 2 * c[14] * LP + 2 * c[17] * LH);
+  v.dP = (c[2] + c[4] * L + c[6] * H + 2 * c[8] * P + c[10] * LH) +
+         (2 * c[12] * LP + c[14] * LL + 3 * c[15] * PP + c[16] * HH + 2 * c[18] * PH);
+  v.dH = (c[3] + c[5] * L + c[6] * P + 2 * c[9] * H + c[10] * LP) +
+         (2 * c[13] * LH + 2 * c[16] * PH + c[17] * LL + c[18] * PP + 3 * c[19] * HH);
+  return v;
 }
 
 }  // namespace rpc

@@ -3,6 +3,7 @@
 // the ICHIPB chip mapping and the product's elevation posts.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@
 
 class DataReader;
 class NITF;
+namespace geolocation {
+struct RpcCamera;
+struct ImageLinearisation;
+}
 class RPC00B;
 class ICHIPB;
 
@@ -105,6 +110,7 @@ class TAV {
   void initialize(TAVReader::NITFStat stat);
   // The build. Takes ownership of `rpc`, `chip` and the `data` array of every
   // elevation, and releases them all before it returns, whatever happens. A
+  // chip mapping that cannot be solved (ICHIPB corners that coincide) or a
   // segment whose payload cannot be inflated stops the build, leaving the
   // model uninitialised. Payloads are inflated and decoded in one pass. A
   // product whose posts would pass the memory bound (96 MiB plus 512 bytes
@@ -256,6 +262,9 @@ class TAV {
                                double tolerance, double& convergence);
   double getHeightOffsetBaseToTop(zel::PixelCoordinate base, zel::PixelCoordinate top);
   double getHeightOffsetBaseToTop(zel::PixelCoordinate base, TAV* other, zel::PixelCoordinate top);
+  // The shadow measurements throw `BaseException*` ("No shadow measurement:
+  // the sun is at or below the horizon at the image time") when the sun at
+  // the shadow tip is not above the horizon.
   double getHeightOffsetBaseToShadowTip(zel::PixelCoordinate base, zel::PixelCoordinate shadow);
   double getHeightOffsetBaseToShadowTip(zel::PixelCoordinate base, TAV* other,
                                         zel::PixelCoordinate shadow);
@@ -298,6 +307,38 @@ class TAV {
     Direction chipToFull, fullToChip;
   };
   ChipTransform transform;
+  // The record the elevation lookup fills, reused by every query.
+  I2GResult lookup;
+  // The image-to-ground adjustment's first linearisation, at the camera
+  // model's origin: the same for every pixel, computed again only when a
+  // camera value or the origin changes (TAVImageToGround.cpp).
+  struct AdjustmentStart;
+  std::shared_ptr<AdjustmentStart> adjustmentStart;
+  const geolocation::ImageLinearisation& startOfAdjustment(const geolocation::RpcCamera& rpc);
+
+  // One image-to-ground answer on plain numbers (metres, radians, degrees as
+  // in I2GResult; covariances row by row).
+  struct PointSolution {
+    double line = 0, sample = 0, elevation = 0, elevationSigma = 0;
+    std::array<double, 3> ecef{};
+    std::array<double, 9> ecefCovariance{}, enuCovariance{};
+    double ce90 = 0, le90 = 0;
+    std::array<double, 3> geodetic{};  // longitude, latitude radians, height metres
+    double latitude = 0, longitude = 0;
+  };
+  // Image to ground at a chip pixel with the camera `rpc` of this model;
+  // throws as I2GOverrideHeight does.
+  // `start`: the adjustment's start for `rpc` when the caller holds it.
+  void solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordinate& chipPixel,
+                  bool overrideHeight, double height, PointSolution& out,
+                  const geolocation::ImageLinearisation* start = nullptr);
+  // The imaging locus of getImagingLocus with its iteration started at
+  // `start` (ECEF metres) instead of at the ground point of chip pixel (0, 0).
+  zel::ECEFRay imagingLocusFrom(const std::array<double, 3>& start,
+                                const zel::PixelCoordinate& fullPixel, double height,
+                                double tolerance, double& convergence);
+  // The ECEF position (metres) of a chip pixel at the elevation of the posts.
+  std::array<double, 3> groundPointOfPixel(const zel::PixelCoordinate& chipPixel);
 
   void resetMembers();
   void buildFromReader(DataReader* reader);

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Geolocation.h"
 #include "TAV.h"
 
 namespace {
@@ -58,13 +60,31 @@ std::vector<zel::ErrorCoordinate> TAV::imageToGroundOverrideHeight(
     }
     return results;
   }
+  // The camera and the adjustment's start are taken once for all points.
+  std::unique_ptr<geolocation::RpcCamera> rpc;
+  geolocation::ImageLinearisation start;
+  try {
+    rpc = std::make_unique<geolocation::RpcCamera>(*this);
+    start = startOfAdjustment(*rpc);
+  } catch (BaseException* exception) {
+    delete exception;
+    rpc.reset();  // each point then reports the failure of a single call
+  } catch (...) {
+    rpc.reset();
+  }
   for (size_t i = 0; i < count; ++i) {
     const double height = oneHeight ? heights[0] : heights[i];
     answerPoint(
         i,
         [&] {
-          return std::isnan(height) ? imageToGround(chipPixels[i])
-                                    : imageToGroundOverrideHeight(chipPixels[i], true, height);
+          const bool fromPosts = std::isnan(height);
+          if (!rpc) {
+            return fromPosts ? imageToGround(chipPixels[i])
+                             : imageToGroundOverrideHeight(chipPixels[i], true, height);
+          }
+          PointSolution s;
+          solvePixel(*rpc, chipPixels[i], !fromPosts, height, s, &start);
+          return zel::ErrorCoordinate(s.latitude, s.longitude, s.elevation, s.ce90, s.le90);
         },
         results, errors);
   }
@@ -75,6 +95,21 @@ std::vector<zel::PixelCoordinate> TAV::groundToImage(
     const std::vector<zel::DecimalCoordinate>& grounds) {
   std::vector<zel::PixelCoordinate> pixels;
   pixels.reserve(grounds.size());
-  for (const zel::DecimalCoordinate& ground : grounds) pixels.push_back(groundToImage(ground));
+  const ChipTransform& chip = chipTransform();
+  if (chip.fullToChip.singular) {
+    // Every point reports the singular mapping as a single call does.
+    for (const zel::DecimalCoordinate& ground : grounds) pixels.push_back(groundToImage(ground));
+    return pixels;
+  }
+  // The camera and the chip mapping taken once for all points; the
+  // arithmetic is that of a single call.
+  const geolocation::RpcCamera rpc(*this);
+  const double* c = chip.fullToChip.coefficients.data();
+  for (const zel::DecimalCoordinate& ground : grounds) {
+    double line = 0, sample = 0;
+    rpc.groundToImage(ground.lat, ground.lon, ground.elev, line, sample);
+    pixels.emplace_back(c[0] * sample + c[1] * line + c[2] * sample * line + c[3],
+                        c[4] * sample + c[5] * line + c[6] * sample * line + c[7], 0);
+  }
   return pixels;
 }

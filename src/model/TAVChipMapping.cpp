@@ -7,13 +7,13 @@
 
 namespace {
 
+bool samePoint(const zel::PixelCoordinate& a, const zel::PixelCoordinate& b) {
+  return a.x == b.x && a.y == b.y;
+}
+
 bool sameQuad(const zel::Quad& a, const zel::Quad& b) {
-  const zel::PixelCoordinate* pa[] = {&a.ul, &a.ur, &a.lr, &a.ll};
-  const zel::PixelCoordinate* pb[] = {&b.ul, &b.ur, &b.lr, &b.ll};
-  for (int i = 0; i < 4; ++i) {
-    if (pa[i]->x != pb[i]->x || pa[i]->y != pb[i]->y) return false;
-  }
-  return true;
+  return samePoint(a.ul, b.ul) && samePoint(a.ur, b.ur) && samePoint(a.lr, b.lr) &&
+         samePoint(a.ll, b.ll);
 }
 
 zel::PixelCoordinate applyCoefficients(const zel::PixelCoordinate& p, const double* c) {

@@ -179,6 +179,10 @@ void TAV::initialize(RPC00B* rpc, ICHIPB* chip, std::vector<TAVReader::TAVElevat
   gsd = -999.0;
   gsd = getGSD();
   deriveSensorDirection();
+  // A chip mapping that cannot be solved (corners that coincide, all zero)
+  // maps every pixel to the origin: no usable model.
+  const ChipTransform& mapping = chipTransform();
+  if (mapping.chipToFull.singular || mapping.fullToChip.singular) return;
 
   // The memory bound: posts held by the whole model, against the stored
   // size of all its elevation payloads.

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "../geodesy/CommonModel.h"
-#include "RpcPolynomial.h"
+#include "Geolocation.h"
 #include "TAV.h"
 
 namespace {
@@ -15,22 +15,20 @@ constexpr double RAD_TO_DEG = 57.29577951308232;     // exact 180/pi
 }  // namespace
 
 zel::PixelCoordinate TAV::groundToFullImage(const zel::DecimalCoordinate& ground) const {
-  const double L = (ground.lon - LONG_OFF) / LONG_SCALE;
-  const double P = (ground.lat - LAT_OFF) / LAT_SCALE;
-  const double H = (ground.elev - HEIGHT_OFF) / HEIGHT_SCALE;
-  double T[rpc::TERM_COUNT];
-  rpc::terms(L, P, H, T);
-  const double line = rpc::dot(rpc::coefficients(LINE_NUM_COEFF), T) /
-                          rpc::dot(rpc::coefficients(LINE_DEN_COEFF), T) * LINE_SCALE +
-                      LINE_OFF;
-  const double sample = rpc::dot(rpc::coefficients(SAMP_NUM_COEFF), T) /
-                            rpc::dot(rpc::coefficients(SAMP_DEN_COEFF), T) * SAMP_SCALE +
-                        SAMP_OFF;
+  double line = 0, sample = 0;
+  geolocation::RpcCamera(*this).groundToImage(ground.lat, ground.lon, ground.elev, line, sample);
   return zel::PixelCoordinate(sample, line, 0);
 }
 
 zel::PixelCoordinate TAV::groundToImage(zel::DecimalCoordinate ground) {
-  return full2chip(groundToFullImage(ground));
+  const ChipTransform& chip = chipTransform();
+  if (chip.fullToChip.singular) return full2chip(groundToFullImage(ground));
+  double line = 0, sample = 0;
+  geolocation::RpcCamera(*this).groundToImage(ground.lat, ground.lon, ground.elev, line, sample);
+  // full2chip, with the mapping already at hand.
+  const double* c = chip.fullToChip.coefficients.data();
+  return zel::PixelCoordinate(c[0] * sample + c[1] * line + c[2] * sample * line + c[3],
+                              c[4] * sample + c[5] * line + c[6] * sample * line + c[7], 0);
 }
 
 zel::PixelCoordinate TAV::ecefGroundToImage(RowVector ecef) {
@@ -77,41 +75,20 @@ void TAV::computeWGS84PartialDerivs(double latitude, double longitude, double h,
 
 void TAV::rpcDerivatives(const RowVector& num, const RowVector& den, double L, double P, double H,
                          double& dL, double& dP, double& dH) {
-  double T[rpc::TERM_COUNT], TL[rpc::TERM_COUNT], TP[rpc::TERM_COUNT], TH[rpc::TERM_COUNT];
+  double T[rpc::TERM_COUNT];
   rpc::terms(L, P, H, T);
-  rpc::termDerivatives(L, P, H, TL, TP, TH);
-  const double* n = rpc::coefficients(num);
-  const double* d = rpc::coefficients(den);
-  const double nv = rpc::dot(n, T), dv = rpc::dot(d, T);
-  const double d2 = dv * dv;
-  dL = (dv * rpc::dot(n, TL) - nv * rpc::dot(d, TL)) / d2;
-  dP = (dv * rpc::dot(n, TP) - nv * rpc::dot(d, TP)) / d2;
-  dH = (dv * rpc::dot(n, TH) - nv * rpc::dot(d, TH)) / d2;
+  const rpc::PolynomialValue n = rpc::evaluate(rpc::coefficients(num), T);
+  const rpc::PolynomialValue d = rpc::evaluate(rpc::coefficients(den), T);
+  const double d2 = d.value * d.value;
+  dL = (d.value * n.dL - n.value * d.dL) / d2;
+  dP = (d.value * n.dP - n.value * d.dP) / d2;
+  dH = (d.value * n.dH - n.value * d.dH) / d2;
 }
 
 std::vector<double> TAV::computeGroundPartials(const RowVector& ecef) const {
-  double lambda = 0, phi = 0, h = 0;
-  CommonModel::ecefTogeodetic(ecef(1), ecef(2), ecef(3), true, lambda, phi, h);
-  double J[9];
-  computeWGS84PartialDerivs(phi, lambda, h, J);
-  const double latScale = LAT_SCALE * DEG_TO_RAD;
-  const double longScale = LONG_SCALE * DEG_TO_RAD;
-  const double P = deltaAngle(phi, LAT_OFF * DEG_TO_RAD) / latScale;
-  const double L = deltaAngle(lambda, LONG_OFF * DEG_TO_RAD) / longScale;
-  const double H = (h - HEIGHT_OFF) / HEIGHT_SCALE;
-
   std::vector<double> result(6);
-  const RowVector* numerators[] = {&LINE_NUM_COEFF, &SAMP_NUM_COEFF};
-  const RowVector* denominators[] = {&LINE_DEN_COEFF, &SAMP_DEN_COEFF};
-  const double scales[] = {LINE_SCALE, SAMP_SCALE};
-  for (int set = 0; set < 2; ++set) {
-    double gL = 0, gP = 0, gH = 0;
-    rpcDerivatives(*numerators[set], *denominators[set], L, P, H, gL, gP, gH);
-    const double gLambda = gL / longScale, gPhi = gP / latScale, gHeight = gH / HEIGHT_SCALE;
-    for (int k = 0; k < 3; ++k) {
-      result[set * 3 + k] = (gPhi * J[k] + gLambda * J[3 + k] + gHeight * J[6 + k]) * scales[set];
-    }
-  }
+  const geolocation::Vec3 point{ecef(1), ecef(2), ecef(3)};
+  geolocation::groundPartials(geolocation::RpcCamera(*this), point, result.data());
   return result;
 }
 

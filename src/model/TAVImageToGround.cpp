@@ -2,81 +2,158 @@
 // RPC line and sample equations with the ellipsoid raised by the terrain
 // height, in ECEF feet, and its error propagation to CE90/LE90.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "../geodesy/CommonModel.h"
-#include "RpcPolynomial.h"
+#include "Geolocation.h"
 #include "TAV.h"
 
 namespace {
 
-constexpr double DEG_TO_RAD = 0.017453292519943295;  // exact pi/180
-constexpr double RAD_TO_DEG = 57.29577951308232;     // exact 180/pi
-constexpr double ONE_MINUS_E2 = 0.9933056200098587;
-constexpr double A_FT_E2 = 140084.22804192902;  // aFt * e2
-constexpr int WEIGHTED_ITERATIONS = 10;
-constexpr int UNWEIGHTED_ITERATIONS = 15;
+constexpr double RAD_TO_DEG = 57.29577951308232;  // exact 180/pi
 constexpr const char* NOT_CONVERGED = "Image to ground solution did not converge";
 
-// |d1| + |d2| + |d3| of a 3 x 1 correction in feet, as metres.
-double correctionMetres(const Matrix& delta) {
-  return (std::fabs(delta(1, 1)) + std::fabs(delta(2, 1)) + std::fabs(delta(3, 1))) * 0.3048;
+geolocation::Mat3 toMat3(const Matrix& m) {
+  geolocation::Mat3 r{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) r[i][j] = m(i + 1, j + 1);
+  }
+  return r;
 }
 
-void addCorrection(RowVector& estimate, const Matrix& delta) {
-  for (int i = 1; i <= 3; ++i) estimate(i) += delta(i, 1);
+void copyInto(Matrix& target, const double* values) {
+  if (target.Nrows() != 3 || target.Ncols() != 3) target = Matrix(3, 3);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) target(i + 1, j + 1) = values[3 * i + j];
+  }
+}
+
+// The observation covariance of calculateP for an image variance `m` and a
+// height sigma in metres: variances of the normalised line, the normalised
+// sample and the height in feet.
+geolocation::Mat3 observationCovariance(const TAV& model, double m, double heightSigma) {
+  const double k = m < 0 ? 1.0 : std::max(1.0, m);
+  const double gsd = model.gsd;
+  const double sigma = std::sqrt(model.ERR_BIAS * model.ERR_BIAS +
+                                 model.ERR_RAND * model.ERR_RAND + (k * gsd) * (k * gsd));
+  const double g = std::sqrt(std::fabs(std::sin(model.elevationAngle))) * gsd;
+  geolocation::Mat3 P{};
+  P[0][0] = std::pow(sigma / (model.LINE_SCALE * g), 2);
+  P[1][1] = std::pow(sigma / (model.SAMP_SCALE * g), 2);
+  P[2][2] = std::pow(heightSigma * TAV::FT_PER_M, 2);
+  return P;
+}
+
+geolocation::Vec3 vec3Of(const RowVector& v) { return {v(1), v(2), v(3)}; }
+
+// Everything the adjustment's start depends on: the camera's offsets and
+// scales, its 80 coefficients and the origin (ECEF feet).
+constexpr size_t START_KEY_SIZE = 10 + 4 * rpc::TERM_COUNT + 3;
+using StartKey = std::array<double, START_KEY_SIZE>;
+
+StartKey startKeyOf(const geolocation::RpcCamera& rpc, const geolocation::Vec3& origin) {
+  StartKey key{};
+  const double scalars[10] = {rpc.lineOff,   rpc.sampOff,   rpc.latOff,    rpc.longOff,
+                              rpc.heightOff, rpc.lineScale, rpc.sampScale, rpc.latScale,
+                              rpc.longScale, rpc.heightScale};
+  double* out = std::copy(scalars, scalars + 10, key.begin());
+  for (const double* c : {rpc.lineNum, rpc.lineDen, rpc.sampNum, rpc.sampDen})
+    out = std::copy(c, c + rpc::TERM_COUNT, out);
+  std::copy(origin.begin(), origin.end(), out);
+  return key;
 }
 
 }  // namespace
+
+struct TAV::AdjustmentStart {
+  StartKey key{};
+  geolocation::ImageLinearisation start;
+};
+
+const geolocation::ImageLinearisation& TAV::startOfAdjustment(const geolocation::RpcCamera& rpc) {
+  const geolocation::Vec3 origin = vec3Of(originECEF);
+  const StartKey key = startKeyOf(rpc, origin);
+  if (!adjustmentStart) adjustmentStart = std::make_shared<AdjustmentStart>();
+  else if (std::memcmp(key.data(), adjustmentStart->key.data(), sizeof(double) * key.size()) == 0)
+    return adjustmentStart->start;
+  adjustmentStart->start = geolocation::lineariseImage(rpc, origin, false, std::nan(""));
+  adjustmentStart->key = key;
+  return adjustmentStart->start;
+}
 
 I2GResult TAV::I2G(zel::PixelCoordinate chipPixel) {
   return I2GOverrideHeight(chipPixel, false, 0.0);
 }
 
+void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordinate& chipPixel,
+                     bool overrideHeight, double heightMetres, PointSolution& out,
+                     const geolocation::ImageLinearisation* start) {
+  const zel::PixelCoordinate full = chip2full(chipPixel);
+  getElevation(full, lookup);
+  out.line = full.y + (blockRow - 1) * BLOCKSIZE;
+  out.sample = full.x + (blockColumn - 1) * BLOCKSIZE;
+  out.elevation = overrideHeight ? heightMetres : lookup.elevation;
+  out.elevationSigma = lookup.elevationSigma;
+
+  const geolocation::Observation observation{out.line, out.sample, toFeet(out.elevation)};
+  geolocation::Mat3 covariance{};
+  double dz = 0;
+  const geolocation::Outcome outcome = geolocation::solveWeighted(
+      rpc, observation, observationCovariance(*this, 1.0, out.elevationSigma),
+      start != nullptr ? *start : startOfAdjustment(rpc), out.ecef, covariance, dz);
+  // A point that was never solved has no position to report.
+  if (outcome != geolocation::Outcome::CONVERGED) throw new BaseException(NOT_CONVERGED);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) out.ecefCovariance[3 * i + j] = covariance[i][j];
+  }
+  CommonModel::calculatePositionError(out.ecef.data(), out.ecefCovariance.data(), out.ce90,
+                                      out.le90, out.enuCovariance.data());
+  dz *= M_PER_FT;  // the last estimate's, a close start for the solution's
+  const geolocation::Geodetic g = geolocation::geodeticOf(out.ecef, SEMI_MAJOR_AXIS, dz);
+  out.geodetic = {g.longitude, g.latitude, g.height};
+  out.longitude = out.geodetic[0] * RAD_TO_DEG;
+  out.latitude = out.geodetic[1] * RAD_TO_DEG;
+}
+
+std::array<double, 3> TAV::groundPointOfPixel(const zel::PixelCoordinate& chipPixel) {
+  PointSolution s;
+  solvePixel(geolocation::RpcCamera(*this), chipPixel, false, 0.0, s);
+  return s.ecef;
+}
+
 I2GResult TAV::I2GOverrideHeight(zel::PixelCoordinate chipPixel, bool overrideHeight,
                                  double heightMetres) {
   I2GResult result;
-  Matrix imageCovariance(2, 2);
-  imageCovariance = 0.0;
-  imageCovariance(1, 1) = imageCovariance(2, 2) = 1.0;
-
-  const zel::PixelCoordinate full = chip2full(chipPixel);
-  getElevation(full, result);
-  result.line = full.y + (blockRow - 1) * BLOCKSIZE;
-  result.sample = full.x + (blockColumn - 1) * BLOCKSIZE;
-  if (overrideHeight) result.elevation = heightMetres;
-
-  const bool converged = calcGroundPoint(
-      result.line, result.sample, imageCovariance, result.elevation, result.elevationSigma,
-      result.ecefX, result.ecefY, result.ecefZ, result.ecefCovariance, result.solverParameter);
-  // A point that was never solved has no position to report.
-  if (!converged) throw new BaseException(NOT_CONVERGED);
-
-  ColumnVector position(3);
-  position(1) = result.ecefX;
-  position(2) = result.ecefY;
-  position(3) = result.ecefZ;
-  CommonModel::calculatePositionError(position, result.ecefCovariance, result.ce90, result.le90,
-                                      result.enuCovariance);
-  RowVector ecef(3);
-  ecef(1) = result.ecefX;
-  ecef(2) = result.ecefY;
-  ecef(3) = result.ecefZ;
-  result.geodetic = CommonModel::geocentricToGeodeticMetric(ecef);
-  result.longitude = result.geodetic(1) * RAD_TO_DEG;
-  result.latitude = result.geodetic(2) * RAD_TO_DEG;
+  PointSolution s;
+  solvePixel(geolocation::RpcCamera(*this), chipPixel, overrideHeight, heightMetres, s);
+  result.line = s.line;
+  result.sample = s.sample;
+  result.elevation = s.elevation;
+  result.elevationSigma = s.elevationSigma;
+  result.ecefX = s.ecef[0];
+  result.ecefY = s.ecef[1];
+  result.ecefZ = s.ecef[2];
+  copyInto(result.ecefCovariance, s.ecefCovariance.data());
+  copyInto(result.enuCovariance, s.enuCovariance.data());
+  result.ce90 = s.ce90;
+  result.le90 = s.le90;
+  for (int i = 0; i < 3; ++i) result.geodetic(i + 1) = s.geodetic[i];
+  result.latitude = s.latitude;
+  result.longitude = s.longitude;
   return result;
 }
 
 zel::ErrorCoordinate TAV::imageToGround(zel::PixelCoordinate chipPixel) {
-  const I2GResult r = I2G(chipPixel);
-  return zel::ErrorCoordinate(r.latitude, r.longitude, r.elevation, r.ce90, r.le90);
+  return imageToGroundOverrideHeight(chipPixel, false, 0.0);
 }
 
 zel::ErrorCoordinate TAV::imageToGroundOverrideHeight(zel::PixelCoordinate chipPixel,
                                                       bool overrideHeight, double heightMetres) {
-  const I2GResult r = I2GOverrideHeight(chipPixel, overrideHeight, heightMetres);
-  return zel::ErrorCoordinate(r.latitude, r.longitude, r.elevation, r.ce90, r.le90);
+  PointSolution s;
+  solvePixel(geolocation::RpcCamera(*this), chipPixel, overrideHeight, heightMetres, s);
+  return zel::ErrorCoordinate(s.latitude, s.longitude, s.elevation, s.ce90, s.le90);
 }
 
 RowVector TAV::toECEF(zel::PixelCoordinate chipPixel) { return calcECEF(imageToGround(chipPixel)); }
@@ -89,163 +166,70 @@ bool TAV::calcGroundPoint(double line, double sample, Matrix imageCovariance, do
                           double heightSigma, double& X, double& Y, double& Z, Matrix& covariance,
                           double solverParameter) {
   (void)solverParameter;
-  const Matrix P = calculateP(imageCovariance, heightSigma);
-  RowVector G = originECEF;
-  const double h = toFeet(heightMetres);
-  Matrix A, B, Ninverse;
-  RowVector F;
-  double azimuth = 0, elevation = 0, conv = 0;
-  int iteration = 0;
-  do {
-    ++iteration;
-    calculateA_B_F_az_el(line, sample, h, G, A, B, F, azimuth, elevation);
-    const Matrix W = (A * P * A.t()).i();
-    const Matrix N = B.t() * W * B;
-    Ninverse = N.i();
-    const Matrix delta = Ninverse * B.t() * W * F.t();
-    addCorrection(G, delta);
-    conv = correctionMetres(delta);
-  } while (conv > DESIRED_PRECISION && iteration < WEIGHTED_ITERATIONS);
-
-  if (conv > DESIRED_PRECISION || iteration >= WEIGHTED_ITERATIONS) return false;
-  X = G(1) * M_PER_FT;
-  Y = G(2) * M_PER_FT;
-  Z = G(3) * M_PER_FT;
-  covariance = Ninverse * (M_PER_FT * M_PER_FT);
+  const geolocation::Mat3 P = toMat3(calculateP(imageCovariance, heightSigma));
+  geolocation::Vec3 solution{};
+  geolocation::Mat3 solutionCovariance{};
+  double dz = 0;
+  const geolocation::RpcCamera rpc(*this);
+  const geolocation::Outcome outcome =
+      geolocation::solveWeighted(rpc, geolocation::Observation{line, sample, toFeet(heightMetres)},
+                                 P, startOfAdjustment(rpc), solution, solutionCovariance, dz);
+  if (outcome == geolocation::Outcome::NOT_CONVERGED) return false;
+  X = solution[0];
+  Y = solution[1];
+  Z = solution[2];
+  copyInto(covariance, solutionCovariance[0].data());
   // A correction that is not a number ends the loop like a small one, but
   // the point it leaves is no solution.
-  return std::isfinite(conv);
+  return outcome == geolocation::Outcome::CONVERGED;
 }
 
 bool TAV::calcGroundPointNoProp(zel::PixelCoordinate fullPixel, double heightMetres, double& X,
                                 double& Y, double& Z, double& sensorElevationAngle,
                                 double solverParameter) {
   (void)solverParameter;
-  RowVector G = originECEF;
-  const double h = toFeet(heightMetres);
-  Matrix A, B;
-  RowVector F;
-  double azimuth = 0, elevation = 0, conv = 0;
-  int iteration = 0;
-  do {
-    ++iteration;
-    calculateA_B_F_az_el(fullPixel.y, fullPixel.x, h, G, A, B, F, azimuth, elevation);
-    // Inverted on its own: newmat loses the nodes of a longer expression
-    // when the inversion throws inside it.
-    const Matrix normal = B.t() * B;
-    const Matrix inverse = normal.i();
-    const ColumnVector misclosure = F.t();
-    const Matrix delta = inverse * (B.t() * misclosure);
-    addCorrection(G, delta);
-    conv = correctionMetres(delta);
-  } while (conv > DESIRED_PRECISION && iteration < UNWEIGHTED_ITERATIONS);
-
-  if (conv > DESIRED_PRECISION || iteration >= UNWEIGHTED_ITERATIONS) return false;
-  X = G(1) * M_PER_FT;
-  Y = G(2) * M_PER_FT;
-  Z = G(3) * M_PER_FT;
+  geolocation::Vec3 solution{};
+  double elevation = 0;
+  const geolocation::Outcome outcome = geolocation::solveUnweighted(
+      geolocation::RpcCamera(*this),
+      geolocation::Observation{fullPixel.y, fullPixel.x, toFeet(heightMetres)}, vec3Of(originECEF),
+      solution, elevation);
+  if (outcome == geolocation::Outcome::NOT_CONVERGED) return false;
+  X = solution[0];
+  Y = solution[1];
+  Z = solution[2];
   sensorElevationAngle = elevation;
-  return std::isfinite(conv);
+  return outcome == geolocation::Outcome::CONVERGED;
 }
 
 void TAV::calculateA_B_F_az_el(double line, double sample, double heightFeet, RowVector estimate,
                                Matrix& A, Matrix& B, RowVector& F, double& azimuth,
                                double& elevation) {
-  const double X = estimate(1), Y = estimate(2), Z = estimate(3);
-  double lambda = 0, phi = 0, hG = 0;
-  CommonModel::ecefTogeodetic(X, Y, Z, false, lambda, phi, hG);
+  geolocation::Linearisation lin;
+  double dz = std::nan("");
+  geolocation::linearise(geolocation::RpcCamera(*this),
+                         geolocation::Observation{line, sample, heightFeet}, vec3Of(estimate), true,
+                         lin, dz);
   A = Matrix(3, 3);
   B = Matrix(3, 3);
   F = RowVector(3);
   A = 0.0;
-  B = 0.0;
-  F = 0.0;
-
-  const double longScale = LONG_SCALE * DEG_TO_RAD;
-  const double latScale = LAT_SCALE * DEG_TO_RAD;
-  const double heightScale = toFeet(HEIGHT_SCALE);
-  const double L = (lambda - LONG_OFF * DEG_TO_RAD) / longScale;
-  const double P = (phi - LAT_OFF * DEG_TO_RAD) / latScale;
-  const double H = (hG - toFeet(HEIGHT_OFF)) / heightScale;
-  const double l = (line - LINE_OFF) / LINE_SCALE;
-  const double s = (sample - SAMP_OFF) / SAMP_SCALE;
-
-  double T[rpc::TERM_COUNT], TL[rpc::TERM_COUNT], TP[rpc::TERM_COUNT], TH[rpc::TERM_COUNT];
-  rpc::terms(L, P, H, T);
-  rpc::termDerivatives(L, P, H, TL, TP, TH);
-  const double* lineNum = rpc::coefficients(LINE_NUM_COEFF);
-  const double* lineDen = rpc::coefficients(LINE_DEN_COEFF);
-  const double* sampNum = rpc::coefficients(SAMP_NUM_COEFF);
-  const double* sampDen = rpc::coefficients(SAMP_DEN_COEFF);
-  const double nl = rpc::dot(lineNum, T), dl = rpc::dot(lineDen, T);
-  const double ns = rpc::dot(sampNum, T), ds = rpc::dot(sampDen, T);
-
-  // M: negated derivatives of the normalised line (row 1) and sample (row 2)
-  // by longitude, latitude (radians) and height (feet).
-  const double* derivatives[] = {TL, TP, TH};
-  const double scales[] = {longScale, latScale, heightScale};
-  Matrix M(2, 3);
-  for (int k = 0; k < 3; ++k) {
-    const double* Tk = derivatives[k];
-    M(1, k + 1) =
-        -(dl * rpc::dot(lineNum, Tk) - nl * rpc::dot(lineDen, Tk)) / (dl * dl * scales[k]);
-    M(2, k + 1) =
-        -(ds * rpc::dot(sampNum, Tk) - ns * rpc::dot(sampDen, Tk)) / (ds * ds * scales[k]);
-  }
-
-  // The horizontal drift of the line of sight per foot of height at a fixed
-  // pixel points toward the sensor.
-  const double D = M(1, 1) * M(2, 2) - M(1, 2) * M(2, 1);
-  const double dLambda = (M(1, 2) * M(2, 3) - M(2, 2) * M(1, 3)) / D;
-  const double dPhi = (M(2, 1) * M(1, 3) - M(1, 1) * M(2, 3)) / D;
-  const double east = aFt * std::cos(phi) * dLambda;
-  const double north = aFt * dPhi;
-  azimuth = std::atan2(east, north);
-  elevation = std::atan2(1.0, std::sqrt(east * east + north * north));
-
-  // d(X, Y, Z)/d(lambda, phi, h), feet.
-  const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
-  const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
-  const double w = std::sqrt(1 - e2 * sinPhi * sinPhi);
-  const double N = aFt / w;
-  const double dN = A_FT_E2 * sinPhi * cosPhi / (w * w * w);
-  Matrix J(3, 3);
-  J(1, 1) = -(N + hG) * cosPhi * sinLambda;
-  J(1, 2) = cosLambda * (dN * cosPhi - (N + hG) * sinPhi);
-  J(1, 3) = cosPhi * cosLambda;
-  J(2, 1) = (N + hG) * cosPhi * cosLambda;
-  J(2, 2) = sinLambda * (dN * cosPhi - (N + hG) * sinPhi);
-  J(2, 3) = cosPhi * sinLambda;
-  J(3, 1) = 0;
-  J(3, 2) = ONE_MINUS_E2 * dN * sinPhi + (ONE_MINUS_E2 * N + hG) * cosPhi;
-  J(3, 3) = sinPhi;
-  const Matrix Q = M * J.i();
-
-  const double Ra = aFt + heightFeet, Rb = bFt + heightFeet;
   A(1, 1) = 1;
   A(2, 2) = 1;
-  A(3, 3) = -2 * ((X * X + Y * Y) / (Ra * Ra * Ra) + Z * Z / (Rb * Rb * Rb));
-  for (int k = 1; k <= 3; ++k) {
-    B(1, k) = Q(1, k);
-    B(2, k) = Q(2, k);
+  A(3, 3) = lin.a33;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) B(i + 1, j + 1) = lin.B[i][j];
+    F(i + 1) = lin.F[i];
   }
-  B(3, 1) = 2 * X / (Ra * Ra);
-  B(3, 2) = 2 * Y / (Ra * Ra);
-  B(3, 3) = 2 * Z / (Rb * Rb);
-  F(1) = nl / dl - l;
-  F(2) = ns / ds - s;
-  F(3) = 1 - (X * X + Y * Y) / (Ra * Ra) - Z * Z / (Rb * Rb);
+  azimuth = lin.azimuth;
+  elevation = lin.elevation;
 }
 
 Matrix TAV::calculateP(Matrix imageCovariance, double heightSigma) {
-  const double m = imageCovariance(1, 1);
-  const double k = m < 0 ? 1.0 : std::max(1.0, m);
-  const double sigma = std::sqrt(ERR_BIAS * ERR_BIAS + ERR_RAND * ERR_RAND + (k * gsd) * (k * gsd));
-  const double g = std::sqrt(std::fabs(std::sin(elevationAngle))) * gsd;
-  Matrix P(3, 3);
-  P = 0.0;
-  P(1, 1) = std::pow(sigma / (LINE_SCALE * g), 2);
-  P(2, 2) = std::pow(sigma / (SAMP_SCALE * g), 2);
-  P(3, 3) = std::pow(heightSigma * FT_PER_M, 2);
-  return P;
+  const geolocation::Mat3 P = observationCovariance(*this, imageCovariance(1, 1), heightSigma);
+  Matrix result(3, 3);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) result(i + 1, j + 1) = P[i][j];
+  }
+  return result;
 }

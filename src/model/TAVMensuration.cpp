@@ -1,10 +1,12 @@
 // Height mensuration: the height of an object from two picked points (base,
 // top, shadow tip), by the closest approach of two lines in ECEF space.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "../geodesy/CommonModel.h"
+#include "Geolocation.h"
 #include "TAV.h"
 
 namespace {
@@ -12,6 +14,8 @@ namespace {
 constexpr double RAD_TO_DEG = 57.29577951308232;  // exact 180/pi
 constexpr double LOCUS_TOLERANCE = 0.001;         // metres
 constexpr int LOCUS_ITERATIONS = 10;
+constexpr const char* SUN_BELOW_HORIZON =
+    "No shadow measurement: the sun is at or below the horizon at the image time";
 
 int field(const std::string& text, size_t position, size_t width) {
   return std::atoi(text.substr(position, width).c_str());  // out_of_range past the end
@@ -32,6 +36,14 @@ double heightOfApproach(const zel::ECEFRay& a, const zel::ECEFRay& b, const RowV
   RowVector separation;
   a.calcPointOfClosestApproach(b, midpoint, separation);
   return DotProduct(up, midpoint - reference);
+}
+
+// The direction toward the sun at a shadow tip; a sun at or below the
+// horizon casts no shadow to measure.
+RowVector sunRayDirection(TAV& model, zel::ErrorCoordinate& shadowTip) {
+  RowVector sun = model.getVectorToSun(shadowTip);
+  if (!(model.sunElevation > 0)) throw new BaseException(SUN_BELOW_HORIZON);
+  return sun;
 }
 
 }  // namespace
@@ -67,29 +79,40 @@ RowVector TAV::getVectorToSun(zel::ErrorCoordinate& ground) {
 
 zel::ECEFRay TAV::getImagingLocus(zel::PixelCoordinate& target, zel::DecimalCoordinate& ground,
                                   double tolerance, double& convergence) {
+  return imagingLocusFrom(groundPointOfPixel(zel::PixelCoordinate(0, 0)), target, ground.elev,
+                          tolerance, convergence);
+}
+
+zel::ECEFRay TAV::imagingLocusFrom(const std::array<double, 3>& start,
+                                   const zel::PixelCoordinate& target, double height,
+                                   double tolerance, double& convergence) {
   zel::ECEFRay ray;
-  const I2GResult start = I2G(zel::PixelCoordinate(0, 0));
-  RowVector estimate = rowOf(start.ecefX, start.ecefY, start.ecefZ);
+  const geolocation::RpcCamera rpc(*this);
+  geolocation::Vec3 estimate = start;
   RowVector intersection = rowOf(0, 0, 0);
+  RowVector point, direction;
   double previousStep = 1000000000.0;
   double step = 0;
+  double dz = std::nan("");
   for (int iteration = 0; iteration < LOCUS_ITERATIONS; ++iteration) {
-    double lambda = 0, phi = 0, h = 0;
-    CommonModel::ecefTogeodetic(estimate(1), estimate(2), estimate(3), true, lambda, phi, h);
-    const zel::PixelCoordinate p =
-        groundToFullImage(zel::DecimalCoordinate(phi * RAD_TO_DEG, lambda * RAD_TO_DEG, h));
-    const std::vector<double> g = computeGroundPartials(estimate);
-    ray.computeIntersectionOfPlanes(g[0], g[1], g[2], target.y - p.y, g[3], g[4], g[5],
-                                    target.x - p.x);
-    RowVector point, direction;
+    const geolocation::Geodetic at = geolocation::geodeticOf(estimate, SEMI_MAJOR_AXIS, dz);
+    double line = 0, sample = 0;
+    rpc.groundToImage(at.latitude * RAD_TO_DEG, at.longitude * RAD_TO_DEG, at.height, line,
+                      sample);
+    double g[6];
+    geolocation::groundPartials(rpc, at, g);
+    ray.computeIntersectionOfPlanes(g[0], g[1], g[2], target.y - line, g[3], g[4], g[5],
+                                    target.x - sample);
     ray.get(point, direction);
-    point = point + estimate;
+    for (int k = 0; k < 3; ++k) point(k + 1) += estimate[k];
     ray.set(point, direction);
-    ray.groundIntersection(ground.elev, intersection);
+    ray.groundIntersection(height, intersection);
 
-    const RowVector delta = intersection - estimate;
-    estimate = intersection;
-    step = std::max(std::fabs(delta(1)), std::max(std::fabs(delta(2)), std::fabs(delta(3))));
+    step = 0;
+    for (int k = 0; k < 3; ++k) {
+      step = std::max(step, std::fabs(intersection(k + 1) - estimate[k]));
+      estimate[k] = intersection(k + 1);
+    }
     if (step <= tolerance) {
       convergence = step;
       return ray;
@@ -100,7 +123,6 @@ zel::ECEFRay TAV::getImagingLocus(zel::PixelCoordinate& target, zel::DecimalCoor
     }
     previousStep = step;
   }
-  RowVector point, direction;
   ray.get(point, direction);
   if (DotProduct(point, direction) > 0) {
     direction = direction * -1.0;
@@ -122,10 +144,14 @@ double TAV::getHeightOffsetBaseToTop(zel::PixelCoordinate base, TAV* other,
   const RowVector baseEcef = calcECEF(groundBase);
   const RowVector up = getUpVector(groundBase);
   const zel::ECEFRay vertical(baseEcef, up);
+  // The line of sight through the top, its iteration started at the top's
+  // own ground point (the line it converges to is the same).
+  const RowVector topEcef = calcECEF(groundTop);
   double convergence = 0;
-  const zel::ECEFRay locus =
-      other->getImagingLocus(fullTop, groundTop, LOCUS_TOLERANCE, convergence);
-  const zel::ECEFRay lineOfSight(calcECEF(groundTop), locus.direction);
+  const zel::ECEFRay locus = other->imagingLocusFrom({topEcef(1), topEcef(2), topEcef(3)},
+                                                     fullTop, groundTop.elev, LOCUS_TOLERANCE,
+                                                     convergence);
+  const zel::ECEFRay lineOfSight(topEcef, locus.direction);
   RowVector midpoint;
   return heightOfApproach(vertical, lineOfSight, baseEcef, up, midpoint);
 }
@@ -141,7 +167,7 @@ double TAV::getHeightOffsetBaseToShadowTip(zel::PixelCoordinate base, TAV* other
   const RowVector baseEcef = calcECEF(groundBase);
   const RowVector up = getUpVector(groundBase);
   const zel::ECEFRay vertical(baseEcef, up);
-  const zel::ECEFRay sunRay(calcECEF(groundShadow), getVectorToSun(groundShadow));
+  const zel::ECEFRay sunRay(calcECEF(groundShadow), sunRayDirection(*this, groundShadow));
   RowVector midpoint;
   return heightOfApproach(vertical, sunRay, baseEcef, up, midpoint);
 }
@@ -152,7 +178,7 @@ zel::DecimalCoordinate TAV::getHeightOffsetTopToShadowTip(zel::PixelCoordinate t
   zel::ErrorCoordinate groundTop = imageToGroundOverrideHeight(top, true, groundShadow.elev);
   const RowVector topEcef = calcECEF(groundTop);
   const zel::ECEFRay towardSensor(topEcef, getVectorToSensor(groundTop));
-  const zel::ECEFRay sunRay(calcECEF(groundShadow), getVectorToSun(groundShadow));
+  const zel::ECEFRay sunRay(calcECEF(groundShadow), sunRayDirection(*this, groundShadow));
   RowVector midpoint;
   const double height =
       heightOfApproach(towardSensor, sunRay, topEcef, getUpVector(groundTop), midpoint);
@@ -168,8 +194,9 @@ zel::DecimalCoordinate TAV::getHeightOffsetTopToShadowTip(zel::PixelCoordinate t
   const RowVector topEcef = calcECEF(groundTop);
   zel::PixelCoordinate fullTop = chip2full(top);
   double convergence = 0;
-  const zel::ECEFRay locus = getImagingLocus(fullTop, groundTop, LOCUS_TOLERANCE, convergence);
-  const zel::ECEFRay sunRay(calcECEF(groundShadow), getVectorToSun(groundShadow));
+  const zel::ECEFRay locus = imagingLocusFrom({topEcef(1), topEcef(2), topEcef(3)}, fullTop,
+                                              groundTop.elev, LOCUS_TOLERANCE, convergence);
+  const zel::ECEFRay sunRay(calcECEF(groundShadow), sunRayDirection(*this, groundShadow));
   RowVector midpoint;
   const double height = heightOfApproach(locus, sunRay, topEcef, getUpVector(groundTop), midpoint);
   double lambda = 0, phi = 0, h = 0;

@@ -5,6 +5,7 @@
 
 #include "model/TAV.h"
 #include "nitf/NITF.h"
+#include "productkit/ChipRecord.h"
 #include "support/NitfBuilder.h"
 #include "support/ProductFixtures.h"
 #include "support/SyntheticProduct.h"
@@ -94,6 +95,40 @@ TEST(ImageToGroundCall, EqualsI2GOfTheCompleteReadingModel) {
     EXPECT_EQ(answer.getLon(), expected.longitude);
     EXPECT_EQ(answer.getElev(), expected.elevation);
   }
+}
+
+// A product whose ICHIPB output-product corners are all 0: its chip mapping
+// cannot be solved, so it gives no usable model, on every construction path
+// and without a word on the standard output.
+TEST(ImageToGroundCall, SingularChipMappingGivesNoModel) {
+  const productkit::Product p = productkit::makeProduct(testsupport::SceneOptions{});
+  productkit::ChipCorners chip = p.chip;
+  chip.chip = {};
+  testsupport::NitfFile file;
+  testsupport::ImageSegment image;
+  image.dateTime = p.options.dateTime;
+  image.rows = p.options.chipRows;
+  image.columns = p.options.chipColumns;
+  image.extended = {{"RPC00B", p.rpc.text}, {"ICHIPB", productkit::ichipbText(chip)}};
+  image.data = std::string(16, '\0');
+  file.images.push_back(image);
+  file.dataExtensions.push_back({p.elevation.desid, p.elevation.desshf, p.elevation.payload});
+  const std::string bytes = testsupport::buildNitf(file);
+  const std::string path = writeProduct("singular_chip.ntf", bytes);
+
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(TAV(path.c_str(), false).getIsInitialized());
+  EXPECT_FALSE(TAV(path.c_str(), true).getIsInitialized());
+  EXPECT_FALSE(testsupport::buildModel(bytes)->getIsInitialized());
+  try {
+    ImageToGround(zel::PixelCoordinate(10, 10), path);
+    ADD_FAILURE() << "answered a point";
+  } catch (BaseException* error) {
+    delete error;
+    EXPECT_NE(std::string(BaseException::what()).find("no sensor model could be built"),
+              std::string::npos);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(ImageToGroundCall, FailsClearlyWithoutAProduct) {

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <stdexcept>
 
@@ -282,4 +286,38 @@ TEST(Mensuration, ImagingLocusIsTheLineOfSight) {
   model.getImagingLocus(full, ground, -1.0, stalled);
   EXPECT_GE(stalled, 0);
   EXPECT_LT(stalled, 0.001);
+}
+
+// At the image time of this product the sun is below the horizon (about
+// 00:10 local solar time): there is no shadow, and every shadow measurement
+// says so instead of answering a height.
+TEST(Mensuration, ShadowMeasurementsAtNightFail) {
+  testsupport::SceneOptions o = sceneFrom(32.5, -117.0);
+  o.dateTime = "20200621080000";
+  const testsupport::SyntheticProduct product = testsupport::makeSyntheticProduct(o);
+  const std::unique_ptr<TAV> model = testsupport::buildModel(product.bytes);
+  ASSERT_TRUE(model->getIsInitialized());
+  TAV* other = fromSouth().model.get();
+  const zel::PixelCoordinate a(480, 500), b(500, 520);
+  const std::vector<std::pair<std::string, std::function<void()>>> measurements = {
+      {"base to shadow", [&] { model->getHeightOffsetBaseToShadowTip(a, b); }},
+      {"base to shadow, two images", [&] { model->getHeightOffsetBaseToShadowTip(a, other, b); }},
+      {"top to shadow", [&] { model->getHeightOffsetTopToShadowTip(a, b); }},
+      {"top to shadow, two images", [&] { model->getHeightOffsetTopToShadowTip(a, other, b); }}};
+  for (const auto& [name, measure] : measurements) {
+    SCOPED_TRACE(name);
+    try {
+      measure();
+      ADD_FAILURE() << "a height was answered with the sun at " << model->sunElevation
+                    << " degrees";
+    } catch (BaseException* e) {
+      delete e;
+      EXPECT_NE(std::string(BaseException::what()).find("the sun is at or below the horizon"),
+                std::string::npos)
+          << BaseException::what();
+    }
+    EXPECT_LT(model->sunElevation, 0);
+  }
+  // The same scene in daylight measures.
+  EXPECT_NO_THROW(fromSouth().model->getHeightOffsetBaseToShadowTip(a, b));
 }

@@ -1,0 +1,394 @@
+// The sensor model's inner loops on plain doubles (see Geolocation.h).
+#include "Geolocation.h"
+
+#include <cmath>
+
+#include "../geodesy/CommonModel.h"
+#include "TAV.h"
+
+namespace geolocation {
+
+namespace {
+
+constexpr double DEG_TO_RAD = 0.017453292519943295;  // exact pi/180
+constexpr double ONE_MINUS_E2 = 0.9933056200098587;  // 1 - e^2, WGS 84
+constexpr double A_SQUARED_M = 40680631590769.0;     // a^2, square metres
+constexpr double TOLERANCE_M = TAV::DESIRED_PRECISION;
+constexpr int WEIGHTED_ITERATIONS = 10;
+constexpr int UNWEIGHTED_ITERATIONS = 15;
+
+Mat3 multiply(const Mat3& a, const Mat3& b) {
+  Mat3 r{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) r[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+  }
+  return r;
+}
+
+Mat3 transpose(const Mat3& a) {
+  Mat3 r{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) r[i][j] = a[j][i];
+  }
+  return r;
+}
+
+Vec3 multiply(const Mat3& a, const Vec3& v) {
+  return {a[0][0] * v[0] + a[0][1] * v[1] + a[0][2] * v[2],
+          a[1][0] * v[0] + a[1][1] * v[1] + a[1][2] * v[2],
+          a[2][0] * v[0] + a[2][1] * v[1] + a[2][2] * v[2]};
+}
+
+// Normalised ground coordinates (L, P, H) of the camera model.
+struct Normalised {
+  double L = 0, P = 0, H = 0;
+};
+
+// Step 1 of the linearisation: the camera's normalised coordinates of a
+// geodetic point (radians, feet), without longitude wrap.
+Normalised normalisedGround(const RpcCamera& rpc, double lambda, double phi, double heightFeet) {
+  Normalised n;
+  n.L = (lambda - rpc.longOff * DEG_TO_RAD) / (rpc.longScale * DEG_TO_RAD);
+  n.P = (phi - rpc.latOff * DEG_TO_RAD) / (rpc.latScale * DEG_TO_RAD);
+  n.H = (heightFeet - TAV::toFeet(rpc.heightOff)) / TAV::toFeet(rpc.heightScale);
+  return n;
+}
+
+// Step 2: the normalised line and sample the camera predicts, and M, the
+// negated derivatives of both by longitude, latitude (radians) and height
+// (feet), rows line and sample.
+struct ImageDerivatives {
+  double line = 0, sample = 0;
+  double M[2][3] = {};
+};
+
+ImageDerivatives rpcDerivatives(const RpcCamera& rpc, const Normalised& g) {
+  double T[rpc::TERM_COUNT];
+  rpc::terms(g.L, g.P, g.H, T);
+  const double scales[3] = {rpc.longScale * DEG_TO_RAD, rpc.latScale * DEG_TO_RAD,
+                            TAV::toFeet(rpc.heightScale)};
+  ImageDerivatives d;
+  const double* numerators[2] = {rpc.lineNum, rpc.sampNum};
+  const double* denominators[2] = {rpc.lineDen, rpc.sampDen};
+  for (int row = 0; row < 2; ++row) {
+    const rpc::PolynomialValue n = rpc::evaluate(numerators[row], T);
+    const rpc::PolynomialValue den = rpc::evaluate(denominators[row], T);
+    (row == 0 ? d.line : d.sample) = n.value / den.value;
+    const double d2 = den.value * den.value;
+    d.M[row][0] = -(den.value * n.dL - n.value * den.dL) / (d2 * scales[0]);
+    d.M[row][1] = -(den.value * n.dP - n.value * den.dP) / (d2 * scales[1]);
+    d.M[row][2] = -(den.value * n.dH - n.value * den.dH) / (d2 * scales[2]);
+  }
+  return d;
+}
+
+// Step 3: azimuth and elevation angle of the line of sight toward the
+// sensor (radians), from the horizontal drift of the ground point per foot
+// of height at a fixed pixel.
+void lineOfSightAngles(const double M[2][3], double cosPhi, double& azimuth, double& elevation) {
+  const double D = M[0][0] * M[1][1] - M[0][1] * M[1][0];
+  const double dLambda = (M[0][1] * M[1][2] - M[1][1] * M[0][2]) / D;
+  const double dPhi = (M[1][0] * M[0][2] - M[0][0] * M[1][2]) / D;
+  const double east = TAV::aFt * cosPhi * dLambda;
+  const double north = TAV::aFt * dPhi;
+  azimuth = std::atan2(east, north);
+  elevation = std::atan2(1.0, std::sqrt(east * east + north * north));
+}
+
+// Step 4: the inverse of d(X, Y, Z)/d(lambda, phi, h) in feet at a geodetic
+// point, that is d(lambda, phi, h)/d(X, Y, Z): rows longitude (1 / ((N + h)
+// cos phi) across the meridian), latitude (1 / (M + h) along it, M the
+// meridian radius of curvature) and height (the ellipsoid normal).
+Mat3 inverseGeodeticJacobian(const Geodetic& g) {
+  const double sinPhi = g.sinLatitude, cosPhi = g.cosLatitude;
+  const double sinLambda = g.sinLongitude, cosLambda = g.cosLongitude;
+  const double h = g.height;
+  const double w2 = 1 - TAV::e2 * sinPhi * sinPhi;
+  const double N = TAV::aFt / std::sqrt(w2);
+  const double M = N * ONE_MINUS_E2 / w2;
+  const double across = 1 / ((N + h) * cosPhi);
+  const double along = 1 / (M + h);
+  Mat3 Jinverse{};
+  Jinverse[0] = {-sinLambda * across, cosLambda * across, 0};
+  Jinverse[1] = {-sinPhi * cosLambda * along, -sinPhi * sinLambda * along, cosPhi * along};
+  Jinverse[2] = {cosPhi * cosLambda, cosPhi * sinLambda, sinPhi};
+  return Jinverse;
+}
+
+// Step 5: the condition that the point lies on the ellipsoid raised by
+// `heightFeet`: its A element, its row of B and its misclosure.
+void ellipsoidCondition(const Vec3& G, double heightFeet, Linearisation& out) {
+  const double X = G[0], Y = G[1], Z = G[2];
+  const double Ra = TAV::aFt + heightFeet, Rb = TAV::bFt + heightFeet;
+  out.a33 = -2 * ((X * X + Y * Y) / (Ra * Ra * Ra) + Z * Z / (Rb * Rb * Rb));
+  out.B[2] = {2 * X / (Ra * Ra), 2 * Y / (Ra * Ra), 2 * Z / (Rb * Rb)};
+  out.F[2] = 1 - (X * X + Y * Y) / (Ra * Ra) - Z * Z / (Rb * Rb);
+}
+
+double correctionMetres(const Vec3& delta) {
+  return (std::fabs(delta[0]) + std::fabs(delta[1]) + std::fabs(delta[2])) * TAV::M_PER_FT;
+}
+
+Outcome outcomeOf(double conv, int iteration, int limit) {
+  if (conv > TOLERANCE_M || iteration >= limit) return Outcome::NOT_CONVERGED;
+  return std::isfinite(conv) ? Outcome::CONVERGED : Outcome::NOT_A_NUMBER;
+}
+
+}  // namespace
+
+Geodetic geodeticOf(const Vec3& ecef, double a, double& dz) {
+  constexpr int MAX_STEPS = 100;
+  const double x = ecef[0], y = ecef[1], z = ecef[2];
+  // Newton steps on dz = f(dz) converge quadratically (the remaining error
+  // is about 1e-9 per metre times the square of the last step): a step of
+  // 0.1 mm leaves less than 1e-16 m.
+  const double tolerance = a * 1.5678e-11;  // 0.1 mm in the unit of `a`
+  Geodetic g;
+  const double rho2 = x * x + y * y;
+  const double rho = std::sqrt(rho2);
+  g.longitude = std::atan2(y, x);
+  if (rho2 == 0.0 && z == 0.0) {
+    g.latitude = g.height = std::nan("");
+    g.sinLatitude = g.cosLatitude = std::nan("");
+    return g;
+  }
+  g.sinLongitude = rho > 0 ? y / rho : 0.0;
+  g.cosLongitude = rho > 0 ? x / rho : 1.0;
+  if (!std::isfinite(dz)) dz = TAV::e2 * z;
+  for (int step = 0; step < MAX_STEPS; ++step) {
+    const double zc = z + dz;
+    const double r2 = rho2 + zc * zc;
+    const double r = std::sqrt(r2);
+    const double s = zc / r;  // sin(latitude)
+    const double w = 1.0 - TAV::e2 * s * s;
+    const double n = a / std::sqrt(w);
+    const double f = n * TAV::e2 * s;                       // the fixed-point map
+    const double slope = TAV::e2 * n * rho2 / (w * r2 * r);  // its derivative by dz
+    const double next = dz + (f - dz) / (1.0 - slope);
+    // A comparison with a non-number is false and ends the loop.
+    const bool settled = !(std::fabs(next - dz) > tolerance);
+    dz = next;
+    if (settled) break;
+  }
+  const double zc = z + dz;
+  const double r = std::sqrt(rho2 + zc * zc);
+  g.sinLatitude = zc / r;
+  g.cosLatitude = rho / r;
+  g.latitude = std::atan2(zc, rho);
+  g.height = r - a / std::sqrt(1.0 - TAV::e2 * g.sinLatitude * g.sinLatitude);
+  return g;
+}
+
+Mat3 inverse(const Mat3& m) {
+  const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+  const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+  const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+  const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+  if (det == 0) {
+    // Let the matrix library judge and raise its own exception.
+    Matrix general(3, 3);
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) general(i + 1, j + 1) = m[i][j];
+    }
+    const Matrix inverted = general.i();
+    Mat3 r{};
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) r[i][j] = inverted(i + 1, j + 1);
+    }
+    return r;
+  }
+  const double f = 1.0 / det;
+  Mat3 r{};
+  r[0] = {c00 * f, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * f,
+          (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * f};
+  r[1] = {c01 * f, (m[0][0] * m[2][2] - m[0][2] * m[2][0]) * f,
+          (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * f};
+  r[2] = {c02 * f, (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * f,
+          (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * f};
+  return r;
+}
+
+RpcCamera::RpcCamera(const TAV& model)
+    : lineOff(model.LINE_OFF),
+      sampOff(model.SAMP_OFF),
+      latOff(model.LAT_OFF),
+      longOff(model.LONG_OFF),
+      heightOff(model.HEIGHT_OFF),
+      lineScale(model.LINE_SCALE),
+      sampScale(model.SAMP_SCALE),
+      latScale(model.LAT_SCALE),
+      longScale(model.LONG_SCALE),
+      heightScale(model.HEIGHT_SCALE),
+      lineNum(rpc::coefficients(model.LINE_NUM_COEFF)),
+      lineDen(rpc::coefficients(model.LINE_DEN_COEFF)),
+      sampNum(rpc::coefficients(model.SAMP_NUM_COEFF)),
+      sampDen(rpc::coefficients(model.SAMP_DEN_COEFF)) {}
+
+void RpcCamera::groundToImage(double latitude, double longitude, double height, double& line,
+                              double& sample) const {
+  double T[rpc::TERM_COUNT];
+  rpc::terms((longitude - longOff) / longScale, (latitude - latOff) / latScale,
+             (height - heightOff) / heightScale, T);
+  double v[4];
+  rpc::dot4(lineNum, lineDen, sampNum, sampDen, T, v);
+  line = v[0] / v[1] * lineScale + lineOff;
+  sample = v[2] / v[3] * sampScale + sampOff;
+}
+
+ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& G, bool withAngles,
+                                   double dz) {
+  ImageLinearisation image;
+  image.G = G;
+  const Geodetic geodetic = geodeticOf(G, TAV::aFt, dz);
+  image.dz = dz;
+  const ImageDerivatives d = rpcDerivatives(
+      rpc, normalisedGround(rpc, geodetic.longitude, geodetic.latitude, geodetic.height));
+  if (withAngles) lineOfSightAngles(d.M, geodetic.cosLatitude, image.azimuth, image.elevation);
+  image.line = d.line;
+  image.sample = d.sample;
+  // Rows 1 and 2 of B: M . J^-1, the image equations by ECEF feet.
+  const Mat3 Jinverse = inverseGeodeticJacobian(geodetic);
+  for (int row = 0; row < 2; ++row) {
+    for (int k = 0; k < 3; ++k) {
+      image.B[row][k] = d.M[row][0] * Jinverse[0][k] + d.M[row][1] * Jinverse[1][k] +
+                        d.M[row][2] * Jinverse[2][k];
+    }
+  }
+  return image;
+}
+
+namespace {
+
+// The condition equations from the image part at the estimate and the
+// observation.
+void completeLinearisation(const RpcCamera& rpc, const Observation& observation,
+                           const ImageLinearisation& image, Linearisation& out) {
+  out.B[0] = image.B[0];
+  out.B[1] = image.B[1];
+  out.F[0] = image.line - (observation.line - rpc.lineOff) / rpc.lineScale;
+  out.F[1] = image.sample - (observation.sample - rpc.sampOff) / rpc.sampScale;
+  out.azimuth = image.azimuth;
+  out.elevation = image.elevation;
+  ellipsoidCondition(image.G, observation.heightFeet, out);
+}
+
+}  // namespace
+
+void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3& G,
+               bool withAngles, Linearisation& out, double& dz) {
+  const ImageLinearisation image = lineariseImage(rpc, G, withAngles, dz);
+  dz = image.dz;
+  completeLinearisation(rpc, observation, image, out);
+}
+
+Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, const Mat3& P,
+                      const ImageLinearisation& start, Vec3& solutionMetres, Mat3& covariance,
+                      double& dz) {
+  Vec3 G = start.G;
+  dz = start.dz;
+  Mat3 Ninverse{};
+  double conv = 0;
+  int iteration = 0;
+  do {
+    ++iteration;
+    Linearisation lin;
+    if (iteration == 1) {
+      completeLinearisation(rpc, observation, start, lin);
+    } else {
+      linearise(rpc, observation, G, false, lin, dz);
+    }
+    // W = (A P A^T)^-1 with A = diag(1, 1, a33).
+    const Vec3 a = {1.0, 1.0, lin.a33};
+    Mat3 APAt{};
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) APAt[i][j] = a[i] * P[i][j] * a[j];
+    }
+    // Diagonal for every observation covariance the model makes.
+    const bool diagonal = APAt[0][1] == 0 && APAt[0][2] == 0 && APAt[1][0] == 0 &&
+                          APAt[1][2] == 0 && APAt[2][0] == 0 && APAt[2][1] == 0 &&
+                          APAt[0][0] != 0 && APAt[1][1] != 0 && APAt[2][2] != 0;
+    const Mat3 W = diagonal ? Mat3{Vec3{1 / APAt[0][0], 0, 0}, Vec3{0, 1 / APAt[1][1], 0},
+                                   Vec3{0, 0, 1 / APAt[2][2]}}
+                            : inverse(APAt);
+    const Mat3 Bt = transpose(lin.B);
+    const Mat3 BtW = multiply(Bt, W);
+    Ninverse = inverse(multiply(BtW, lin.B));
+    const Vec3 delta = multiply(multiply(Ninverse, BtW), lin.F);
+    for (int i = 0; i < 3; ++i) G[i] += delta[i];
+    conv = correctionMetres(delta);
+  } while (conv > TOLERANCE_M && iteration < WEIGHTED_ITERATIONS);
+
+  const Outcome outcome = outcomeOf(conv, iteration, WEIGHTED_ITERATIONS);
+  if (outcome == Outcome::NOT_CONVERGED) return outcome;
+  for (int i = 0; i < 3; ++i) {
+    solutionMetres[i] = G[i] * TAV::M_PER_FT;
+    for (int j = 0; j < 3; ++j) covariance[i][j] = Ninverse[i][j] * (TAV::M_PER_FT * TAV::M_PER_FT);
+  }
+  return outcome;
+}
+
+Outcome solveUnweighted(const RpcCamera& rpc, const Observation& observation,
+                        const Vec3& startFeet, Vec3& solutionMetres, double& elevationAngle) {
+  Vec3 G = startFeet;
+  double dz = std::nan("");
+  Linearisation lin;
+  double conv = 0;
+  int iteration = 0;
+  do {
+    ++iteration;
+    linearise(rpc, observation, G, true, lin, dz);
+    const Mat3 Bt = transpose(lin.B);
+    const Vec3 delta = multiply(inverse(multiply(Bt, lin.B)), multiply(Bt, lin.F));
+    for (int i = 0; i < 3; ++i) G[i] += delta[i];
+    conv = correctionMetres(delta);
+  } while (conv > TOLERANCE_M && iteration < UNWEIGHTED_ITERATIONS);
+
+  const Outcome outcome = outcomeOf(conv, iteration, UNWEIGHTED_ITERATIONS);
+  if (outcome == Outcome::NOT_CONVERGED) return outcome;
+  for (int i = 0; i < 3; ++i) solutionMetres[i] = G[i] * TAV::M_PER_FT;
+  elevationAngle = lin.elevation;
+  return outcome;
+}
+
+void groundPartials(const RpcCamera& rpc, const Vec3& ecef, double partials[6]) {
+  double dz = std::nan("");
+  groundPartials(rpc, geodeticOf(ecef, TAV::SEMI_MAJOR_AXIS, dz), partials);
+}
+
+void groundPartials(const RpcCamera& rpc, const Geodetic& geodetic, double partials[6]) {
+  const double lambda = geodetic.longitude, phi = geodetic.latitude, h = geodetic.height;
+  // d(latitude, longitude, height)/d(X, Y, Z), metres.
+  const double sinPhi = geodetic.sinLatitude, cosPhi = geodetic.cosLatitude;
+  const double sinLambda = geodetic.sinLongitude, cosLambda = geodetic.cosLongitude;
+  const double N = TAV::SEMI_MAJOR_AXIS / std::sqrt(1 - TAV::e2 * sinPhi * sinPhi);
+  const double M = N * N * N * ONE_MINUS_E2 / A_SQUARED_M + h;
+  const double Q = (N + h) * cosPhi;
+  const double J[9] = {-sinPhi * cosLambda / M, -sinPhi * sinLambda / M, cosPhi / M,
+                       -sinLambda / Q,          cosLambda / Q,           0,
+                       cosPhi * cosLambda,      cosPhi * sinLambda,      sinPhi};
+
+  const double latScale = rpc.latScale * DEG_TO_RAD;
+  const double longScale = rpc.longScale * DEG_TO_RAD;
+  const double P = TAV::deltaAngle(phi, rpc.latOff * DEG_TO_RAD) / latScale;
+  const double L = TAV::deltaAngle(lambda, rpc.longOff * DEG_TO_RAD) / longScale;
+  const double H = (h - rpc.heightOff) / rpc.heightScale;
+  double T[rpc::TERM_COUNT];
+  rpc::terms(L, P, H, T);
+
+  const double* numerators[2] = {rpc.lineNum, rpc.sampNum};
+  const double* denominators[2] = {rpc.lineDen, rpc.sampDen};
+  const double scales[2] = {rpc.lineScale, rpc.sampScale};
+  for (int set = 0; set < 2; ++set) {
+    const rpc::PolynomialValue n = rpc::evaluate(numerators[set], T);
+    const rpc::PolynomialValue d = rpc::evaluate(denominators[set], T);
+    const double d2 = d.value * d.value;
+    const double gLambda = (d.value * n.dL - n.value * d.dL) / d2 / longScale;
+    const double gPhi = (d.value * n.dP - n.value * d.dP) / d2 / latScale;
+    const double gHeight = (d.value * n.dH - n.value * d.dH) / d2 / rpc.heightScale;
+    for (int k = 0; k < 3; ++k) {
+      partials[set * 3 + k] = (gPhi * J[k] + gLambda * J[3 + k] + gHeight * J[6 + k]) * scales[set];
+    }
+  }
+}
+
+}  // namespace geolocation

@@ -1,0 +1,127 @@
+#pragma once
+// The sensor model's inner loops on plain doubles, with fixed-size 3 x 3
+// algebra on the stack: the linearised condition equations, the weighted and
+// unweighted image-to-ground adjustments, RPC ground-to-image and the partial
+// derivatives of image position by ECEF position. Nothing here allocates
+// (except to let the matrix library report a singular matrix, see inverse).
+// The TAV members of the same names wrap these and keep the matrix library
+// at the public interface. Internal header (not installed).
+#include <array>
+#include <cmath>
+
+#include "RpcPolynomial.h"
+
+class TAV;
+
+namespace geolocation {
+
+using Vec3 = std::array<double, 3>;
+using Mat3 = std::array<Vec3, 3>;  // row by row
+
+// Geodetic coordinates of an ECEF point: longitude and latitude in radians
+// (with their sines and cosines), height in the unit of the point (feet or
+// metres, given by the semi-major axis `a` in that unit). The fixed point of
+// CommonModel::ecefTogeodetic (on the Z offset dz where the normal crosses
+// the polar axis), reached by Newton steps instead of plain substitution and
+// converged far below a nanometre, with the arctangents taken once at the
+// end. `dz` may bring a close start value (the dz of a nearby point; NaN for
+// the usual start) and receives this point's.
+struct Geodetic {
+  double longitude = 0, latitude = 0, height = 0;
+  double sinLongitude = 0, cosLongitude = 1, sinLatitude = 0, cosLatitude = 1;
+};
+Geodetic geodeticOf(const Vec3& ecef, double a, double& dz);
+
+// Inverse of a 3 x 3 matrix. A matrix the matrix library finds singular
+// raises that library's own exception (by value), as its inverse would.
+Mat3 inverse(const Mat3& m);
+
+// The RPC00B camera of a model: normalisation offsets and scales as the
+// model holds them (pixels, degrees, metres) and its four coefficient sets.
+// A view reads the model's members when it is made; it stays valid while
+// the model's coefficient vectors are neither resized nor reassigned.
+struct RpcCamera {
+  double lineOff = 0, sampOff = 0, latOff = 0, longOff = 0, heightOff = 0;
+  double lineScale = 0, sampScale = 0, latScale = 0, longScale = 0, heightScale = 0;
+  const double* lineNum = nullptr;
+  const double* lineDen = nullptr;
+  const double* sampNum = nullptr;
+  const double* sampDen = nullptr;
+
+  // The coefficient vectors must hold 20 values each (the matrix library's
+  // index exception otherwise, as element access would raise).
+  explicit RpcCamera(const TAV& model);
+
+  // Full-image (line, sample) of a ground point: latitude, longitude
+  // degrees, height metres above the ellipsoid (no longitude wrap).
+  void groundToImage(double latitude, double longitude, double height, double& line,
+                     double& sample) const;
+};
+
+// The condition equations linearised at an estimate (ECEF feet), for one
+// full-image (line, sample) on the ellipsoid raised by a height in feet:
+// A = diag(1, 1, a33), B (3 x 3), the misclosure F, and the line of sight's
+// azimuth and elevation angle (radians) when asked for.
+struct Linearisation {
+  double a33 = 0;
+  Mat3 B{};
+  Vec3 F{};
+  double azimuth = 0, elevation = 0;
+};
+
+// What one adjustment solves for.
+struct Observation {
+  double line = 0, sample = 0;  // full-image pixels
+  double heightFeet = 0;        // the ellipsoid raised by this much
+};
+
+// The part of the linearisation that depends on the estimate alone (not on
+// the observation): the camera's normalised line and sample there, rows 1
+// and 2 of B and the line of sight's angles. At the adjustment's start (the
+// camera model's origin) it is the same for every pixel, so callers can
+// compute it once.
+struct ImageLinearisation {
+  Vec3 G{};  // the estimate, ECEF feet
+  double dz = 0;
+  double line = 0, sample = 0;
+  Mat3 B{};  // rows 1 and 2
+  double azimuth = 0, elevation = 0;
+};
+ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& estimateFeet, bool withAngles,
+                                  double dz);
+
+// `dz` as for geodeticOf (feet), carried from one estimate to the next.
+void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3& estimateFeet,
+               bool withAngles, Linearisation& out, double& dz);
+
+// How an adjustment ended.
+enum class Outcome {
+  CONVERGED,      // correction at most 0.001 m within the iteration limit; outputs written
+  NOT_A_NUMBER,   // the correction became a non-number: outputs written, no solution
+  NOT_CONVERGED,  // iteration limit reached: outputs not written
+};
+
+// Iterated weighted least squares from the start estimate (ECEF feet) with the
+// observation covariance P (normalised line, sample, height in feet): up to
+// ten iterations until the correction is at most 0.001 m; converged only
+// when that happens within the first nine. Writes the solution (ECEF
+// metres) and its covariance (square metres) unless NOT_CONVERGED.
+// `start` is lineariseImage at the start estimate; `dz` receives the
+// geodeticOf start value (feet) of the last estimate.
+Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, const Mat3& P,
+                      const ImageLinearisation& start, Vec3& solutionMetres, Mat3& covariance,
+                      double& dz);
+
+// The unweighted solution: up to fifteen iterations (converged within the
+// first fourteen), no covariance; writes the solution (ECEF metres) and the
+// elevation angle of the last iteration (radians) unless NOT_CONVERGED.
+Outcome solveUnweighted(const RpcCamera& rpc, const Observation& observation,
+                        const Vec3& startFeet, Vec3& solutionMetres, double& elevationAngle);
+
+// d line/dX, dY, dZ, d sample/dX, dY, dZ at an ECEF point in metres, in
+// full-image pixels per metre.
+void groundPartials(const RpcCamera& rpc, const Vec3& ecefMetres, double partials[6]);
+// The same at a point whose geodeticOf (in metres) is known.
+void groundPartials(const RpcCamera& rpc, const Geodetic& geodeticMetres, double partials[6]);
+
+}  // namespace geolocation
