@@ -36,7 +36,6 @@
 #include "model/PostRec.h"
 #include "model/TAV.h"
 #include "nitf/DESHeader.h"
-#include "nitf/FieldText.h"
 #include "nitf/FileHeader.h"
 #include "nitf/ImageHeader.h"
 #include "nitf/NITF.h"
