@@ -42,11 +42,11 @@ target_include_directories(vuziza_newmat_objects PRIVATE ${newmat_include}/newma
 target_compile_options(vuziza_newmat_objects PRIVATE -w)
 set_target_properties(vuziza_newmat_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-# vuziza::newmat: the headers (as system headers, so they never trip -Werror).
+# vuziza::newmat: the headers (as system headers, so they never trip -Werror;
+# an installed package's include folders are system folders anyway).
 add_library(vuziza_newmat INTERFACE)
 add_library(vuziza::newmat ALIAS vuziza_newmat)
 set_target_properties(vuziza_newmat PROPERTIES EXPORT_NAME newmat)
-target_include_directories(vuziza_newmat SYSTEM INTERFACE
-  $<BUILD_INTERFACE:${newmat_include}>
-  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+target_include_directories(vuziza_newmat SYSTEM INTERFACE $<BUILD_INTERFACE:${newmat_include}>)
+target_include_directories(vuziza_newmat INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 set(VUZIZA_NEWMAT_BUILT_IN ON)
