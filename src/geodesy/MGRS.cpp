@@ -106,6 +106,8 @@ int MGRS::toDecimal(MGRSCoordinate* mgrs, int datum, DecimalCoordinate* dec) {
   if (rowIndex < 0) return -1;
 
   const int row = UTMRow(band - 10, column - 1, rowIndex);
+  // A row letter that does not occur in this zone and band names no place.
+  if (row == INCOMPATIBLE_ROW) return -1;
   utm.northing =
       (band - 10 < 0 ? SOUTHERN_FALSE_NORTHING_M : 0.0) + row * SQUARE_M + mgrs->northing;
   UTM::toDecimal(&utm, datum, dec);

@@ -82,6 +82,9 @@ double RandomAccessGeoid::getUndulation(double latitude, double longitude) {
     return FAILED;
   }
   if (longitude < 0) longitude += 360.0;
+  // Just west of Greenwich the sum rounds to exactly 360, a column past the
+  // grid: that is longitude 0.
+  if (longitude >= 360.0) longitude -= 360.0;
   const double r = 90.0 - latitude;  // degrees from the north pole
   const double c = longitude;        // degrees east, [0, 360)
   if (!data && !openIfNeeded()) return FAILED;

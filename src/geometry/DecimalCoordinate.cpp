@@ -1,5 +1,7 @@
 #include "DecimalCoordinate.h"
 
+#include "Geodesic.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -12,7 +14,8 @@ constexpr double SEMI_MAJOR_AXIS_M = 6378137.0;
 constexpr double FLATTENING = 0.0033528106647474805;  // 1 / 298.257223563
 constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
 constexpr double CONVERGENCE = 5e-12;
-// Nearly antipodal points may never converge; the last iterate is taken.
+// Nearly antipodal points may never converge (or converge to a wrong line);
+// past this many steps the geodesic is solved by Newton's method instead.
 constexpr int MAX_ITERATIONS = 200;
 
 }  // namespace
@@ -56,6 +59,7 @@ double DecimalCoordinate::distance(double lat1, double lon1, double lat2, double
   const double faz = baz * tu1;
 
   double x = L;
+  bool converged = false;
   double sy = 0, cy = 0, y = 0, c2a = 0, cz = 0, e = 0;
   for (int iteration = 0; iteration < MAX_ITERATIONS; ++iteration) {
     const double sx = std::sin(x);
@@ -74,7 +78,13 @@ double DecimalCoordinate::distance(double lat1, double lon1, double lat2, double
     const double d = x;
     x = ((e * cy * g + cz) * sy * g + y) * sa;
     x = (1.0 - g) * x * f + L;
-    if (std::fabs(d - x) <= CONVERGENCE) break;
+    if (std::fabs(d - x) <= CONVERGENCE) {
+      converged = true;
+      break;
+    }
+  }
+  if (!converged) {
+    return geodesic::inverseDistance(SEMI_MAJOR_AXIS_M, FLATTENING, lat1, lon1, lat2, lon2);
   }
 
   const double ep2 = 1.0 / r / r - 1.0;

@@ -28,7 +28,9 @@ class DecimalCoordinate {
   std::string toXMLString(int which) const;
 
   // Geodesic distance in metres on the WGS 84 ellipsoid between two points
-  // given in degrees (Vincenty's inverse formula, NGS iterative form).
+  // given in degrees (Vincenty's inverse formula, NGS iterative form; the few
+  // nearly antipodal pairs where it does not converge are solved by Newton's
+  // method on the auxiliary sphere instead).
   static double distance(double lat1, double lon1, double lat2, double lon2);
   // Geodesic distance in metres from this point to `other`.
   double distance(DecimalCoordinate* other) const;

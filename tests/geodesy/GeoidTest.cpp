@@ -102,6 +102,8 @@ TEST(Geoid, SynthesisMatchesClosedFormAndReusesTheLatitudeTable) {
         << point[0] << " " << point[1];
     EXPECT_EQ(geoid.lastLatitude, point[0]);
   }
+  // Just west of Greenwich is Greenwich.
+  EXPECT_NEAR(geoid.getUndulation(45.0, -1e-15), closedForm(45.0, 0.0), 1e-9);
   // A query along the parallel of an earlier one gives what a fresh instance gives.
   Geoid fresh(modelFile(), correctionFile());
   geoid.getUndulation(-12.0, 5.0);

@@ -143,6 +143,12 @@ TEST_F(RandomAccessGeoidTest, InterpolationMatchesReferenceIncludingWrapsAndPole
   EXPECT_NEAR(memory.getUndulation(10.1, -1e-9), memory.getUndulation(10.1, 1e-9), 1e-6);
   EXPECT_NEAR(memory.getUndulation(-20.3, 180.0 - 1e-9), memory.getUndulation(-20.3, -180.0 + 1e-9),
               1e-6);
+  // Just west of Greenwich longitude + 360 rounds to exactly 360: column 0,
+  // not a failure.
+  for (double lo : {-1e-15, -1e-14, -0.0}) {
+    EXPECT_NEAR(memory.getUndulation(45.0, lo), proj.node(180, 0), 1e-9) << lo;
+    EXPECT_NEAR(memory.getUndulation(45.1, lo), proj.interpolate(45.1, 0.0), 1e-9) << lo;
+  }
   // The poles are single rows of equal values; next to them the surface is
   // continuous (neighbours are taken across the pole, not from the other pole).
   for (double lo : {-170.0, -45.3, 0.0, 33.3, 179.0}) {

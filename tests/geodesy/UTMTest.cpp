@@ -2,6 +2,7 @@
 // GeographicLib (GeoConvert), MGRS decoding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -12,6 +13,7 @@
 
 #include "geodesy/MGRS.h"
 #include "geodesy/UTM.h"
+#include "geometry/DecimalCoordinate.h"
 #include "support/TestPaths.h"
 
 using zel::DecimalCoordinate;
@@ -364,6 +366,71 @@ TEST(MGRSCrossCheck, AgreesWithGeoConvert) {
     EXPECT_NEAR(dec.getLat(), lat, 1e-5) << text;
     EXPECT_NEAR(dec.getLon(), lon, 1e-5 / std::cos(lat * M_PI / 180.0)) << text;
   }
+}
+
+// Every row letter in every band of zones from each of the six sets (and the
+// Norway and Svalbard zones): decoded exactly when GeoConvert decodes it
+//   GeoConvert -g -p 9 --input-file <strings>   ("ERROR: Block .. not in
+//   zone/band .." for an impossible row), and then to the same place.
+TEST(MGRSCrossCheck, RowLettersImpossibleInTheirBandFailAsGeoConvertSays) {
+  // No GeoConvert needed for the case that used to decode to latitude -1.59e15.
+  MGRSCoordinate mgrs;
+  DecimalCoordinate dec(1.0, 2.0);
+  MGRS::parseMGRSString("01CAA0000000000", &mgrs);
+  EXPECT_EQ(MGRS::toDecimal(&mgrs, UTM::WGS84, &dec), -1);
+  EXPECT_EQ(dec.getLat(), 1.0);
+  MGRS::parseMGRSString("01CAL0000000000", &mgrs);  // the same square, a row that exists
+  EXPECT_EQ(MGRS::toDecimal(&mgrs, UTM::WGS84, &dec), 0);
+  EXPECT_NEAR(dec.getLat(), -80.5, 0.5);
+
+  if (!testsupport::haveCommand("GeoConvert")) GTEST_SKIP() << "GeoConvert not installed";
+  const char* rows = "ABCDEFGHJKLMNPQRSTUV";
+  const char* columnOfSet[7] = {"", "ADH", "JMR", "SVZ", "ADH", "JMR", "SVZ"};
+  std::vector<std::string> texts;
+  for (int zone : {1, 2, 3, 4, 5, 6, 31, 32, 33, 35, 37, 60}) {
+    for (const char* band = "CDEFGHJKLMNPQRSTUVWX"; *band; ++band) {
+      for (const char* column = columnOfSet[MGRS::computeSet(zone)]; *column; ++column) {
+        for (const char* row = rows; *row; ++row) {
+          char text[16];
+          std::snprintf(text, sizeof text, "%02d%c%c%c1234567890", zone, *band, *column, *row);
+          texts.push_back(text);
+        }
+      }
+    }
+  }
+  std::string input;
+  for (const std::string& text : texts) input += text + "\n";
+  const std::string file = testsupport::scratchPath("geoconvert-rows.txt");
+  testsupport::writeWholeFile(file, input);
+  std::istringstream decoded(
+      testsupport::runCommand("GeoConvert -g -p 9 --input-file " + file + " 2>&1"));
+  int valid = 0, invalid = 0;
+  for (const std::string& text : texts) {
+    std::string line;
+    ASSERT_TRUE(std::getline(decoded, line)) << text;
+    SCOPED_TRACE(text + ": GeoConvert says " + line);
+    MGRS::parseMGRSString(text, &mgrs);
+    dec = DecimalCoordinate(1.0, 2.0);
+    const int result = MGRS::toDecimal(&mgrs, UTM::WGS84, &dec);
+    if (line.rfind("ERROR", 0) == 0) {
+      ++invalid;
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(dec.getLat(), 1.0);
+      continue;
+    }
+    ++valid;
+    double lat = 0, lon = 0;
+    ASSERT_TRUE(std::istringstream(line) >> lat >> lon);
+    ASSERT_EQ(result, 0);
+    // GeoConvert reports the centre of the 1-m square, we its corner. The
+    // projection series hold within the zone; squares of high bands reach
+    // far beyond it (10 degrees and more), where only the verdict is compared.
+    const double offMeridian = std::remainder(lon - (6.0 * mgrs.zone - 183.0), 360.0);
+    if (std::fabs(offMeridian) > 3.5) continue;
+    EXPECT_LT(DecimalCoordinate::distance(dec.getLat(), dec.getLon(), lat, lon), 1.0);
+  }
+  EXPECT_GT(valid, 1000);
+  EXPECT_GT(invalid, 1000);
 }
 
 TEST(MGRSCoordinates, CopyConstructors) {

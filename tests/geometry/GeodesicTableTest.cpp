@@ -2,9 +2,18 @@
 
 #include <cmath>
 
+#include <random>
+#include <sstream>
+#include <string>
+
 #include "geometry/DecimalCoordinate.h"
+#include "geometry/Geodesic.h"
+#include "support/TestPaths.h"
 
 namespace {
+
+constexpr double WGS84_A = 6378137.0;
+constexpr double WGS84_F = 1 / 298.257223563;
 
 struct GeodesicCase {
   double lat1, lon1, lat2, lon2;
@@ -35,13 +44,50 @@ const GeodesicCase NOT_ANTIPODAL[] = {
     {-89.99, 45, 89.99, 44, 20001697.664094},
 };
 
-// Nearly antipodal pairs, where the iteration does not converge and stops at
-// its cap.
+// Nearly antipodal pairs, where Vincenty's iteration does not converge (or
+// converges slowly), and the lines near them: equatorial ones up to and past
+// (1 - f) * 180 degrees apart, meridians through a pole, exactly antipodal
+// points. Same command as above.
 const GeodesicCase NEARLY_ANTIPODAL[] = {
-    {0, 0, 0, 180, 20003931.458625},      {10, 20, -10, -160, 20003931.458625},
-    {0, 0, 0, 179.8, 20000239.437725},    {0, 0, 0.5, 179.7, 19944127.420750},
+    {0, 0, 0, 180, 20003931.458625},
+    {10, 20, -10, -160, 20003931.458625},
+    {0, 0, 0, 179.8, 20000239.437725},
+    {0, 0, 0.5, 179.7, 19944127.420750},
     {-30, 0, 30, 179.9, 20003008.421509},
+    {0, 0, 0, 179.9, 20003008.421509},
+    {0, 0, 0, 179.5, 19980861.908891},
+    {0, 0, 0, 179.39, 19969603.453405},  // along the equator
+    {0, 0, 0, 179.4, 19970715.516596},   // just past (1 - f) * 180 = 179.3965
+    {0, 0, 0, 179.7, 19995624.889961},
+    {0, 0, 0, 179.99, 20003922.228149},
+    {0, 0, 0.0001, 179.9999, 20003920.400275},
+    {-0.0001, 0, 0, 179.5, 19980855.718305},
+    {0, 0, 1, 180, 19893357.070068},
+    {-0.5, 0, 0.4, 179.9, 19992082.108051},
+    {10, 0, -10.0001, 179.9999, 20003920.396926},
+    {45, 30, -45, -150.0001, 20003931.457702},
+    {-89.5, 0, 89.4, 179.99, 19992762.066002},
+    {-30, 10, 30.01, -170.01, 20002813.901458},
+    {60, -120, -59.9, 59.95, 19992651.319721},
 };
+
+// Equatorial, meridional, polar and very short lines. Same command as above.
+const GeodesicCase SPECIAL[] = {
+    {0, 0, 0, 90, 10018754.171395},       {0, -170, 0, 175, 1669792.361899},
+    {90, 0, -90, 0, 20003931.458625},     {90, 0, -45, 123, 14986910.107290},
+    {-90, 17, 30, -40, 13322079.127253},  {0, 0, 89, 0, 9890271.864399},
+    {-60, 5, 70, 5, 14423053.547261},     {40, 10, 40.000000001, 10.000000001, 0.000140},
+    {-20, -60, -20.00001, -60, 1.107043}, {0, 0, 0, 0.00001, 1.113195},
+};
+
+void expectAgreement(const GeodesicCase& c) {
+  SCOPED_TRACE(testing::Message() << c.lat1 << " " << c.lon1 << " " << c.lat2 << " " << c.lon2);
+  EXPECT_NEAR(zel::DecimalCoordinate::distance(c.lat1, c.lon1, c.lat2, c.lon2), c.metres, 0.001);
+  EXPECT_NEAR(zel::DecimalCoordinate::distance(c.lat2, c.lon2, c.lat1, c.lon1), c.metres, 0.001);
+  // The solver behind the lines Vincenty's iteration leaves, on every line.
+  EXPECT_NEAR(zel::geodesic::inverseDistance(WGS84_A, WGS84_F, c.lat1, c.lon1, c.lat2, c.lon2),
+              c.metres, 1e-6);
+}
 
 }  // namespace
 
@@ -56,11 +102,61 @@ TEST(GeodesicDistance, AgreesWithGeographicLibToAMillimetre) {
   }
 }
 
-TEST(GeodesicDistance, NearlyAntipodalPairsReturn) {
-  for (const GeodesicCase& c : NEARLY_ANTIPODAL) {
-    SCOPED_TRACE(testing::Message() << c.lat1 << " " << c.lon1 << " " << c.lat2 << " " << c.lon2);
-    const double d = zel::DecimalCoordinate::distance(c.lat1, c.lon1, c.lat2, c.lon2);
-    ASSERT_TRUE(std::isfinite(d));
-    EXPECT_NEAR(d, c.metres, 0.01 * c.metres);
+TEST(GeodesicDistance, NearlyAntipodalPairsAgreeWithGeographicLibToAMillimetre) {
+  for (const GeodesicCase& c : NEARLY_ANTIPODAL) expectAgreement(c);
+  for (const GeodesicCase& c : NOT_ANTIPODAL) expectAgreement(c);
+  for (const GeodesicCase& c : SPECIAL) expectAgreement(c);
+}
+
+TEST(GeodesicDistance, InvalidArgumentsGiveNaN) {
+  using zel::geodesic::inverseDistance;
+  const double nan = std::nan("");
+  EXPECT_TRUE(std::isnan(inverseDistance(WGS84_A, WGS84_F, 90.5, 0, 0, 180)));
+  EXPECT_TRUE(std::isnan(inverseDistance(WGS84_A, WGS84_F, nan, 0, 0, 180)));
+  EXPECT_TRUE(std::isnan(inverseDistance(WGS84_A, WGS84_F, 0, 0, 0, INFINITY)));
+  EXPECT_TRUE(std::isnan(zel::DecimalCoordinate::distance(0, 0, nan, 179.9)));
+}
+
+// Random pairs, half of them within a degree of antipodal, against GeodSolve
+// run on the spot.
+TEST(GeodesicDistance, RandomPairsAgreeWithGeodSolve) {
+  if (!testsupport::haveCommand("GeodSolve")) GTEST_SKIP() << "GeodSolve not installed";
+  std::mt19937 random(2013);
+  std::uniform_real_distribution<double> lat(-90, 90), lon(-180, 180), unit(-1, 1);
+  std::vector<GeodesicCase> cases;
+  for (int i = 0; i < 3000; ++i) {
+    GeodesicCase c{lat(random), lon(random), 0, 0, 0};
+    const double spread = std::pow(10.0, -8 * std::fabs(unit(random)));  // 1e-8 to 1 degree
+    if (i % 2 == 0) {
+      c.lat2 = lat(random);
+      c.lon2 = lon(random);
+    } else if (i % 6 == 1) {  // near the equator
+      c.lat1 *= spread / 90;
+      c.lat2 = unit(random) * spread;
+      c.lon2 = c.lon1 + 180 + unit(random) * spread;
+    } else {
+      c.lat2 = std::max(-90.0, std::min(90.0, -c.lat1 + unit(random) * spread));
+      c.lon2 = c.lon1 + 180 + unit(random) * spread;
+    }
+    cases.push_back(c);
+  }
+  std::ostringstream input;
+  input.setf(std::ios::fixed);
+  input.precision(13);  // GeodSolve reads no exponents
+  for (const GeodesicCase& c : cases) {
+    input << c.lat1 << " " << c.lon1 << " " << c.lat2 << " " << c.lon2 << "\n";
+  }
+  const std::string file = testsupport::scratchPath("geodsolve-input.txt");
+  testsupport::writeWholeFile(file, input.str());
+  std::istringstream out(testsupport::runCommand("GeodSolve -i -p 9 --input-file " + file));
+  for (GeodesicCase& c : cases) {
+    double azimuth1 = 0, azimuth2 = 0;
+    ASSERT_TRUE(out >> azimuth1 >> azimuth2 >> c.metres);
+  }
+  // The points as GeodSolve read them (13 decimals).
+  std::istringstream points(input.str());
+  for (GeodesicCase& c : cases) {
+    points >> c.lat1 >> c.lon1 >> c.lat2 >> c.lon2;
+    expectAgreement(c);
   }
 }

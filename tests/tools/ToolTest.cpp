@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,7 +72,8 @@ std::vector<Truth> sampleTruth() {
 }
 
 TEST(Tool, EverySubcommandExplainsItself) {
-  for (const char* name : {"info", "i2g", "g2i", "height", "chip", "quicklook", "make-product"}) {
+  for (const char* name :
+       {"info", "i2g", "g2i", "value", "height", "chip", "quicklook", "make-product"}) {
     const ToolRun run = vuziza(std::string(name) + " --help");
     EXPECT_EQ(run.status, 0) << name;
     EXPECT_EQ(run.out.rfind(std::string("usage: vuziza ") + name, 0), 0u) << run.out;
@@ -83,27 +85,344 @@ TEST(Tool, EverySubcommandExplainsItself) {
   EXPECT_NE(vuziza("frobnicate").status, 0);
 }
 
+// One command line, what it reads on standard input, and what it must answer.
+struct Case {
+  std::string arguments;
+  std::string input;
+  int status;
+  std::string out;  // a part of standard output ("" when any)
+  std::string err;  // a part of standard error ("" when none is expected)
+};
+
+// A copy of the sample product whose ICHIPB output corners are all 0: its
+// chip mapping cannot be solved.
+std::string singularChipProduct() {
+  std::string bytes = testsupport::readWholeFile(SAMPLE);
+  const size_t at = bytes.find("ICHIPB00224");
+  for (size_t i = at + 11 + 16; i < at + 11 + 16 + 8 * 12; i += 12)
+    bytes.replace(i, 12, "00000000.000");
+  const std::string path = runFile("-singular.ntf");
+  testsupport::writeWholeFile(path, bytes);
+  return path;
+}
+
+void checkCase(const Case& c) {
+  SCOPED_TRACE(c.arguments + " <<< " + c.input);
+  const ToolRun run = vuziza(c.arguments, c.input);
+  EXPECT_EQ(run.status, c.status) << run.err;
+  if (!c.out.empty()) {
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+  }
+  if (c.err.empty()) {
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    return;
+  }
+  EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.rfind("vuziza", 0), 0u) << run.err;
+  if (c.input.empty()) {
+    // A command-line request that fails says so in one line and prints nothing else.
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  }
+}
+
 TEST(Tool, BadInputGivesOneLineAndAFailureStatus) {
   const std::string text = runFile("-not-nitf.txt");
   testsupport::writeWholeFile(text, "hello, this is not a NITF file\n");
   const std::string notProduct = testsupport::corpusPath("jitc21_i_3001a.ntf");
-  const std::string cases[] = {
-      "i2g /no/such/file.ntf 1 1",        "i2g " + text + " 1 1",
-      "i2g " + notProduct + " 1 1",       "i2g " + SAMPLE + " 5000 1",
-      "i2g " + SAMPLE + " 1 abc",         "i2g " + SAMPLE + " 1",
-      "i2g " + SAMPLE + " 1 1 --height",  "g2i " + SAMPLE + " 95 0 0",
-      "height " + SAMPLE + " --base 1 1", "chip " + SAMPLE + " 0 0 0 10 " + runFile("-x.jpg"),
-      "info /no/such/file.ntf",           "make-product " + runFile("-p.ntf") + " --form 3",
+  const std::string directory = testsupport::sourcePath("data");
+  // Exit 2: the command line or the input cannot be understood.
+  const Case usage[] = {
+      {"frobnicate", "", 2, "", "unknown subcommand"},
+      {"i2g " + SAMPLE + " 1 abc", "", 2, "", "Y is not a number: \"abc\""},
+      {"i2g " + SAMPLE + " 0x10 1", "", 2, "", "X is not a number: \"0x10\""},
+      {"i2g " + SAMPLE + " 1 inf", "", 2, "", "not a number"},
+      {"i2g " + SAMPLE + " 1", "", 2, "", "expected FILE [X Y]"},
+      {"i2g " + SAMPLE + " 1 1 --height", "", 2, "", "--height needs 1 value"},
+      {"i2g " + SAMPLE + " 1 1 --frobnicate", "", 2, "", "unknown option --frobnicate"},
+      {"i2g", "", 2, "", "missing FILE"},
+      {"g2i " + SAMPLE + " 95 0 0", "", 2, "", "LAT must lie in [-90, 90]"},
+      {"g2i " + SAMPLE + " 35", "", 2, "", "wrong number of arguments"},
+      {"height " + SAMPLE + " --base 1 1", "", 2, "", "give exactly two of"},
+      {"chip " + SAMPLE + " 0 0 0 10 " + runFile("-x.jpg"), "", 2, "", "W and H must be"},
+      {"chip " + SAMPLE + " 0 0 10", "", 2, "", "expected FILE X Y W H OUT.jpg"},
+      {"quicklook " + SAMPLE + " " + runFile("-q.jpg") + " --size 3", "", 2, "", "PIXELS"},
+      {"value " + SAMPLE + " 1", "", 2, "", "expected FILE X Y"},
+      {"value " + SAMPLE + " --ground 35", "", 2, "", "expected FILE --ground LAT LON [H]"},
+      {"info", "", 2, "", "expected one FILE"},
+      {"make-product " + runFile("-p.ntf") + " --form 3", "", 2, "", "the form is 1 or 2"},
   };
-  for (const std::string& arguments : cases) {
-    SCOPED_TRACE(arguments);
-    const ToolRun run = vuziza(arguments);
-    EXPECT_NE(run.status, 0);
-    EXPECT_TRUE(run.out.empty()) << run.out;
-    ASSERT_FALSE(run.err.empty());
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-    EXPECT_EQ(run.err.rfind("vuziza ", 0), 0u) << run.err;
+  // Exit 1: understood, but the file or the point cannot be answered.
+  const Case failures[] = {
+      {"i2g /no/such/file.ntf 1 1", "", 1, "", "cannot open /no/such/file.ntf"},
+      {"i2g " + text + " 1 1", "", 1, "", "is not a NITF file"},
+      {"i2g " + notProduct + " 1 1", "", 1, "", "is not a product"},
+      {"i2g " + SAMPLE + " 5000 1", "", 1, "", "outside the image of 512 x 512 pixels"},
+      {"i2g " + singularChipProduct() + " 10 10 --json", "", 1, "", ""},
+      {"info /no/such/file.ntf", "", 1, "", "cannot open"},
+      {"info " + directory, "", 1, "", "is a directory, not a file"},
+      {"info " + text + " --json", "", 1, "", "is not a NITF file"},
+      {"chip " + SAMPLE + " 0 0 4 4 /no/such/dir/x.jpg", "", 1, "", "cannot write"},
+      {"chip " + SAMPLE + " 0 0 4 4 " + runFile("-c.jpg") + " --image 2", "", 1, "",
+       "has 1 image segment(s)"},
+      {"value " + SAMPLE + " 600 1", "", 1, "", "outside the image"},
+      {"value " + SAMPLE + " --ground 36 -117 300", "", 1, "", "outside the image"},
+      {"value " + notProduct + " --ground 36 -117", "", 1, "", "is not a product"},
+  };
+  for (const Case& c : usage) checkCase(c);
+  const ToolRun bare = vuziza("");
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_TRUE(bare.out.empty());
+  EXPECT_EQ(bare.err.rfind("usage: vuziza", 0), 0u) << bare.err;
+  for (const Case& c : failures) {
+    if (!c.err.empty()) {
+      checkCase(c);
+      continue;
+    }
+    // The singular chip mapping: whatever the library says about it stays
+    // off standard output, which holds JSON or nothing.
+    const ToolRun run = vuziza(c.arguments);
+    EXPECT_TRUE(run.out.empty() || run.out.rfind("{\"x\": ", 0) == 0) << run.out;
+    EXPECT_EQ(run.out.find("Newmat"), std::string::npos) << run.out;
   }
+}
+
+// A copy of the sample product cut short inside its image data.
+std::string shortProduct() {
+  const std::string path = runFile("-short.ntf");
+  testsupport::writeWholeFile(path, testsupport::readWholeFile(SAMPLE).substr(0, 100000));
+  return path;
+}
+
+TEST(Tool, AnswersAndTheirExactText) {
+  const std::string cut = shortProduct();
+  const Case cases[] = {
+      {"info " + cut, "", 0, "file length (FL): 265912\nfile size: 100000\ntruncated: yes\n", ""},
+      {"info " + cut, "", 0, "warning: the file holds 100000 bytes, fewer than the 265912", ""},
+      {"info " + cut + " --json", "", 0,
+       "\"fileLength\": 265912, \"fileSize\": 100000, \"truncated\": true", ""},
+      {"quicklook " + SAMPLE + " " + runFile("-q.jpg") + " --size 128 --json", "", 0,
+       "\"quicklookSize\": [128, 128], \"stretch\": [97, 144]", ""},
+      {"quicklook " + SAMPLE + " " + runFile("-q.jpg") + " --size 128 --json", "", 0,
+       "\"northAngle\": 0.0, \"pictureSize\": [230, 176]", ""},
+      {"quicklook " + SAMPLE + " " + runFile("-q.jpg") + " --no-posts", "", 0,
+       "north (degrees clockwise from up): 0.0\n", ""},
+      {"--version", "", 0, "vuziza " VUZIZA_VERSION_TEXT, ""},
+      {"--help", "", 0, "exit status: 0 success, 1 failure", ""},
+      {"i2g --help", "", 0, "X Y LATITUDE LONGITUDE ELEVATION CE90 LE90", ""},
+      {"i2g --help", "", 0, "JSON Lines", ""},
+      {"g2i --help", "", 0, "LATITUDE LONGITUDE ELEVATION X Y inside|outside", ""},
+      {"info " + SAMPLE + " -json", "", 0, "\"size\": [512, 512]", ""},
+      {"info " + SAMPLE + " --json", "", 0, "\"elevationSegments\": [{", ""},
+      {"info " + SAMPLE + " --json", "", 0, "\"postCount\": 676", ""},
+      {"info " + SAMPLE + " --json", "", 0, "\"wgs84Extent\": {\"type\": \"Polygon\"", ""},
+      {"info " + SAMPLE + " --json", "", 0, "\"ichipb\": {\"xfrmFlag\": 0", ""},
+      {"info " + SAMPLE + " --json", "", 0, "\"lineOff\": 2000", ""},
+      {"info " + SAMPLE, "", 0, "file: " + SAMPLE + "\nversion: NITF02.10\n", ""},
+      {"info " + SAMPLE, "", 0, "  size: 512 x 512 (columns x rows)\n", ""},
+      {"info " + SAMPLE, "", 0, "elevation segment 1:\n  label: \n  posts: 676\n", ""},
+      {"info " + SAMPLE + " --all", "", 0, "------RPC00B------", ""},
+      // Points on standard input: one line per point, in the order given.
+      {"i2g " + SAMPLE, "10 20 250\n\n  30 40 250 \n", 0, "10.000 20.000 35.002", ""},
+      {"i2g " + SAMPLE + " --lonlat", "10 20 250\n", 0, "10.000 20.000 -117.00", ""},
+      {"i2g " + SAMPLE + " --json", "10 20 250\n", 0,
+       "{\"x\": 10.000, \"y\": 20.000, \"latitude\": 35.0", ""},
+      {"i2g " + SAMPLE, "1 2\n3 0x10\n", 2, "", "line 2: Y is not a number: \"0x10\""},
+      {"i2g " + SAMPLE, "1 2\n\n3\n", 2, "", "line 3: expected X Y [H], found 1 value(s)"},
+      {"i2g " + SAMPLE, "1 2 3 4\n", 2, "", "line 1: expected X Y [H], found 4 value(s)"},
+      {"i2g " + SAMPLE, "1 2\n9000 2\n", 1, "9000.000 2.000 nan nan nan nan nan\n",
+       "line 2: pixel (9000.000, 2.000) is outside the image"},
+      {"g2i " + SAMPLE, "35 -117 300\n36 -117 300\n", 0, " outside\n", ""},
+      {"g2i " + SAMPLE, "35 -117 300\n", 0,
+       "35.000000000 -117.000000000 300.000 256.000 256.000 inside\n", ""},
+      {"g2i " + SAMPLE + " --lonlat", "-117 35 300\n", 0,
+       "-117.000000000 35.000000000 300.000 256.000 256.000 inside\n", ""},
+      {"g2i " + SAMPLE, "35 -117\n36 -117\n", 1,
+       "36.000000000 -117.000000000 nan nan nan outside\n", "line 2: no elevation under the point"},
+      {"g2i " + SAMPLE, "95 -117\n", 2, "", "line 1: LAT must lie in [-90, 90]"},
+      {"g2i " + SAMPLE + " 36 -117 300", "", 0, "inside: no\n", ""},
+      {"g2i " + SAMPLE + " 36 -117 300 --json", "", 0, "\"inside\": false", ""},
+      {"g2i " + SAMPLE + " 35 -117", "", 0, "elevation from: posts\n", ""},
+      {"value " + SAMPLE + " 10.4 9.6", "", 0,
+       "x: 10\ny: 10\nbands in the image: 1\nbands decoded: 1\nband 1: ", ""},
+      {"value " + SAMPLE + " 10 10 --json", "", 0, "\"bands\": [{\"band\": 1, \"value\": ", ""},
+      {"value " + SAMPLE + " --ground 35 -117 --json", "", 0, "\"x\": 256, \"y\": 256", ""},
+      {"chip " + SAMPLE + " 5 6 7 8 " + runFile("-c.jpg") + " --json", "", 0,
+       "\"size\": [7, 8], \"window\": [5, 6, 7, 8], \"bands\": 1}", ""},
+  };
+  for (const Case& c : cases) checkCase(c);
+}
+
+TEST(Tool, PointsOnStandardInputMatchTheCommandLine) {
+  // One line per point gives what the command line gives for each point,
+  // whether the elevation comes from the posts, --height or the line.
+  const std::string input = "100 200\n300.5 400.25 280\n";
+  const ToolRun lines = vuziza("i2g " + SAMPLE + " --height 310", input);
+  ASSERT_EQ(lines.status, 0) << lines.err;
+  std::istringstream answers(lines.out);
+  double x, y, lat, lon, elevation, ce, le;
+  ASSERT_TRUE(answers >> x >> y >> lat >> lon >> elevation >> ce >> le);
+  const ToolRun first = vuziza("i2g " + SAMPLE + " 100 200 --height 310");
+  EXPECT_NEAR(lat, valueOf(first.out, "latitude"), 1e-9);
+  EXPECT_NEAR(lon, valueOf(first.out, "longitude"), 1e-9);
+  EXPECT_DOUBLE_EQ(elevation, 310);
+  ASSERT_TRUE(answers >> x >> y >> lat >> lon >> elevation >> ce >> le);
+  const ToolRun second = vuziza("i2g " + SAMPLE + " 300.5 400.25 --height 280");
+  EXPECT_NEAR(lat, valueOf(second.out, "latitude"), 1e-9);
+  EXPECT_DOUBLE_EQ(elevation, 280);
+
+  // g2i without H takes the posts' elevation: the round trip from a pixel
+  // through its ground point comes back to that pixel.
+  const ToolRun ground = vuziza("i2g " + SAMPLE + " 123 321");
+  char point[128];
+  std::snprintf(point, sizeof point, "%.9f %.9f\n", valueOf(ground.out, "latitude"),
+                valueOf(ground.out, "longitude"));
+  const ToolRun back = vuziza("g2i " + SAMPLE + " --json", point);
+  ASSERT_EQ(back.status, 0) << back.err;
+  const auto number = [&back](const std::string& key) {
+    return std::stod(back.out.substr(back.out.find("\"" + key + "\": ") + key.size() + 4));
+  };
+  EXPECT_NEAR(number("x"), 123, 0.01);
+  EXPECT_NEAR(number("y"), 321, 0.01);
+  EXPECT_NEAR(number("elevation"), valueOf(ground.out, "elevation"), 0.01);
+}
+
+// JSON documents the tool printed, checked by one Python run: each is one
+// JSON document, or (`lines`) one per line.
+class JsonCheck {
+ public:
+  void add(const std::string& label, const std::string& text, bool lines) {
+    const std::string path = runFile(lines ? ".jsonl" : ".json");
+    testsupport::writeWholeFile(path, text);
+    paths_ += " " + path;
+    labels_[path] = label;
+  }
+  // Success prints one document; failure prints nothing.
+  void addRun(const std::string& label, const ToolRun& run) {
+    if (run.status == 0) {
+      add(label, run.out, false);
+    } else {
+      EXPECT_TRUE(run.out.empty()) << label << "\n" << run.out;
+    }
+  }
+  // The labels of the documents that do not parse.
+  std::string failures() const {
+    const std::string script =
+        "import json,sys\n"
+        "for p in sys.argv[1:]:\n"
+        "  try:\n"
+        "    t = open(p).read()\n"
+        "    if p.endswith('.jsonl'): [json.loads(l) for l in t.splitlines() if l.strip()]\n"
+        "    else: json.loads(t)\n"
+        "  except Exception as e: print(p)\n";
+    const std::string scriptPath = runFile(".py");
+    testsupport::writeWholeFile(scriptPath, script);
+    std::istringstream bad(testsupport::runCommand("python3 " + scriptPath + paths_ + " 2>&1"));
+    std::string path, labels;
+    while (std::getline(bad, path)) {
+      const auto found = labels_.find(path);
+      labels += (found == labels_.end() ? path : found->second) + "\n";
+    }
+    return labels;
+  }
+
+ private:
+  std::string paths_;
+  std::map<std::string, std::string> labels_;
+};
+
+TEST(Tool, EveryJsonTheToolPrintsParses) {
+  if (!testsupport::haveCommand("python3")) GTEST_SKIP() << "python3 not installed";
+  JsonCheck check;
+  for (const std::string& file : testsupport::corpusFiles()) {
+    for (const std::string& command :
+         {"info " + file + " --json", "chip " + file + " 0 0 8 8 " + runFile("-c.jpg") + " --json",
+          "value " + file + " 1 1 --json", "i2g " + file + " 1 1 --json"})
+      check.addRun(command, vuziza(command));
+  }
+  const std::string singular = singularChipProduct();
+  const std::string commands[] = {
+      "info " + SAMPLE + " --json",
+      "quicklook " + SAMPLE + " " + runFile("-q.jpg") + " --size 64 --json",
+      "g2i " + SAMPLE + " 35 -117 --json",
+      "value " + SAMPLE + " --ground 35 -117 --json",
+      "height " + SAMPLE + " --base 200 200 --top 200 200 --json",
+      "make-product " + runFile("-m.ntf") + " --size 100 --json",
+      "i2g " + singular + " 10 10 --json",
+      "i2g " + SAMPLE + " 10 10 --json --frobnicate",
+      "i2g " + SAMPLE + " 5000 10 --json",
+  };
+  for (const std::string& command : commands) check.addRun(command, vuziza(command));
+  // JSON Lines, failed points included, on a good and a singular product.
+  for (const std::string& product : {SAMPLE, singular}) {
+    check.add("i2g lines " + product,
+              vuziza("i2g " + product + " --json", "1 1\n9000 1\n2 2 300\n").out, true);
+    check.add("g2i lines " + product,
+              vuziza("g2i " + product + " --json", "35 -117\n36 -117\n35 -117 300\n").out, true);
+  }
+  EXPECT_EQ(check.failures(), "");
+}
+
+TEST(Tool, PixelValuesAreThoseGdallocationinfoReads) {
+  if (!testsupport::haveCommand("gdallocationinfo"))
+    GTEST_SKIP() << "gdallocationinfo not installed";
+  const std::string files[] = {SAMPLE, testsupport::corpusPath("gdal_rgb.ntf"),
+                               testsupport::corpusPath("jitc21_i_3001a.ntf")};
+  for (const std::string& file : files) {
+    for (const char* pixel : {"0 0", "20 30", "49 7"}) {
+      SCOPED_TRACE(file + " " + pixel);
+      const ToolRun ours = vuziza("value " + file + " " + pixel);
+      ASSERT_EQ(ours.status, 0) << ours.err;
+      std::istringstream gdal(
+          testsupport::runCommand("gdallocationinfo -valonly " + file + " " + pixel));
+      double expected;
+      for (int band = 1; gdal >> expected; ++band) {
+        const double value = valueOf(ours.out, "band " + std::to_string(band));
+        if (std::isnan(value)) break;  // a band the library does not decode
+        EXPECT_EQ(value, expected) << band;
+      }
+    }
+  }
+}
+
+TEST(Tool, InfoJsonCarriesTheRpcValuesGdalReports) {
+  if (!testsupport::haveCommand("gdalinfo") || !testsupport::haveCommand("python3"))
+    GTEST_SKIP() << "gdalinfo or python3 not installed";
+  const ToolRun info = vuziza("info " + SAMPLE + " --json");
+  ASSERT_EQ(info.status, 0) << info.err;
+  const std::string ours = runFile("-ours.json"), gdal = runFile("-gdal.json");
+  testsupport::writeWholeFile(ours, info.out);
+  testsupport::writeWholeFile(gdal, testsupport::runCommand("gdalinfo -json " + SAMPLE));
+  // Every RPC value GDAL reads from RPC00B (its MIN/MAX_LAT/LONG are derived
+  // from the offsets and scales, not stored) against ours, to the digits GDAL prints.
+  const std::string script = R"PY(
+import json, re, sys
+ours = json.load(open(sys.argv[1]))['rpc']
+gdal = json.load(open(sys.argv[2]))['metadata']['RPC']
+def key(name):
+    parts = name.lower().split('_')
+    return parts[0] + ''.join(p.capitalize() for p in parts[1:])
+bad = []
+count = 0
+for name, text in gdal.items():
+    if name.startswith(('MIN_', 'MAX_')):
+        continue
+    values = [float(v) for v in text.split()]
+    mine = ours[key(name)]
+    mine = mine if isinstance(mine, list) else [mine]
+    for a, b in zip(values, mine):
+        count += 1
+        if abs(a - b) > 1e-12 * max(1.0, abs(a)):
+            bad.append((name, a, b))
+    if len(values) != len(mine):
+        bad.append((name, len(values), len(mine)))
+print('compared', count, 'bad', bad)
+)PY";
+  const std::string scriptPath = runFile(".py");
+  testsupport::writeWholeFile(scriptPath, script);
+  const std::string result =
+      testsupport::runCommand("python3 " + scriptPath + " " + ours + " " + gdal + " 2>&1");
+  EXPECT_EQ(result, "compared 92 bad []\n");
 }
 
 TEST(Tool, ImageToGroundOnTheSampleMatchesItsKnownTruth) {

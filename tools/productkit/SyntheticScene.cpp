@@ -26,6 +26,12 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
 }
 Vec3 unit(const Vec3& a) { return (1.0 / std::sqrt(dot(a, a))) * a; }
 
+// lon - reference in (-180, 180]: a scene may straddle the antimeridian.
+double longitudeFrom(double reference, double lon) {
+  const double difference = std::remainder(lon - reference, 360.0);
+  return difference == -180.0 ? 180.0 : difference;
+}
+
 Vec3 toEcef(double lat, double lon, double height) {
   Vec3 p;
   CommonModel::geodeticToECEF(lon * DEG, lat * DEG, height, true, p.x, p.y, p.z);
@@ -160,7 +166,7 @@ double roundTo(double value, double step) { return std::round(value / step) * st
 
 double Terrain::heightAt(double lat, double lon) const {
   const double n = (lat - originLat) * DEG * A;
-  const double e = (lon - originLon) * DEG * A * std::cos(originLat * DEG);
+  const double e = longitudeFrom(originLon, lon) * DEG * A * std::cos(originLat * DEG);
   return base + eastSlope * e + northSlope * n +
          amplitude * std::sin(2 * PI * e / wavelength) * std::cos(2 * PI * n / wavelength);
 }
@@ -236,6 +242,10 @@ RpcFit fitRpc(const FrameCamera& camera, double minHeight, double maxHeight, dou
   }
   if (grid.empty()) throw std::runtime_error("camera does not see the earth");
 
+  // Longitudes continue across the antimeridian from the first sample's.
+  const double reference = grid.front().lon;
+  for (GroundSample& g : grid) g.lon = reference + longitudeFrom(reference, g.lon);
+
   RpcFit fit;
   double minLat = 1e9, maxLat = -1e9, minLon = 1e9, maxLon = -1e9;
   for (const GroundSample& g : grid) {
@@ -250,16 +260,17 @@ RpcFit fitRpc(const FrameCamera& camera, double minHeight, double maxHeight, dou
   fit.sampScale = std::ceil(camera.columns / 2.0) + 1;
   fit.latOff = roundTo((minLat + maxLat) / 2, 1e-4);
   fit.longOff = roundTo((minLon + maxLon) / 2, 1e-4);
+  const double centreLon = fit.longOff;
+  fit.longOff = std::remainder(fit.longOff, 360.0);  // in [-180, 180]
   fit.latScale = std::max(1e-4, ceilTo(std::max(maxLat - fit.latOff, fit.latOff - minLat), 1e-4));
-  fit.longScale =
-      std::max(1e-4, ceilTo(std::max(maxLon - fit.longOff, fit.longOff - minLon), 1e-4));
+  fit.longScale = std::max(1e-4, ceilTo(std::max(maxLon - centreLon, centreLon - minLon), 1e-4));
   fit.heightOff = std::round((minHeight + maxHeight) / 2);
   fit.heightScale = std::max(1.0, std::ceil((maxHeight - minHeight) / 2));
 
   std::vector<Observation> lines, samples;
   for (const GroundSample& g : grid) {
     Observation o;
-    terms((g.lon - fit.longOff) / fit.longScale, (g.lat - fit.latOff) / fit.latScale,
+    terms(longitudeFrom(fit.longOff, g.lon) / fit.longScale, (g.lat - fit.latOff) / fit.latScale,
           (g.h - fit.heightOff) / fit.heightScale, o.T);
     o.value = (g.line - fit.lineOff) / fit.lineScale;
     lines.push_back(o);
@@ -300,10 +311,20 @@ RpcFit fitRpc(const FrameCamera& camera, double minHeight, double maxHeight, dou
   return fit;
 }
 
+void requireFit(const RpcFit& fit) {
+  if (fit.maxResidual <= MAX_FIT_RESIDUAL_PIXELS) return;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "the fitted RPC misses the camera by up to %.3g pixels (more than %.2g); no "
+                "product written",
+                fit.maxResidual, MAX_FIT_RESIDUAL_PIXELS);
+  throw std::runtime_error(text);
+}
+
 void evaluateRpc(const RpcFit& rpc, double lat, double lon, double height, double& line,
                  double& sample) {
   double T[20];
-  terms((lon - rpc.longOff) / rpc.longScale, (lat - rpc.latOff) / rpc.latScale,
+  terms(longitudeFrom(rpc.longOff, lon) / rpc.longScale, (lat - rpc.latOff) / rpc.latScale,
         (height - rpc.heightOff) / rpc.heightScale, T);
   double ln = 0, ld = 0, sn = 0, sd = 0;
   for (int i = 0; i < 20; ++i) {

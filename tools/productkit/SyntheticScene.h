@@ -78,7 +78,16 @@ struct RpcFit {
 RpcFit fitRpc(const FrameCamera& camera, double minHeight, double maxHeight, double errBias = 1.0,
               double errRand = 0.5, int gridSize = 21, int heightLevels = 9);
 
-// Evaluates a fitted RPC: full-image (line, sample) of a ground point.
+// The most a fitted RPC may miss its camera by, in pixels, for a product to
+// be written.
+constexpr double MAX_FIT_RESIDUAL_PIXELS = 0.01;
+// Throws std::runtime_error, naming the residual, when `fit` misses its
+// camera by more than MAX_FIT_RESIDUAL_PIXELS anywhere on its fitting grid.
+void requireFit(const RpcFit& fit);
+
+// Evaluates a fitted RPC: full-image (line, sample) of a ground point. The
+// longitude enters as its difference from LONG_OFF taken into (-180, 180], so
+// a scene across the antimeridian is seen from both sides of it.
 void evaluateRpc(const RpcFit& rpc, double lat, double lon, double height, double& line,
                  double& sample);
 

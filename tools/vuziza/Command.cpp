@@ -1,11 +1,18 @@
 #include "Command.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "geodesy/Newmat.h"
@@ -17,11 +24,13 @@ Arguments::Arguments(const std::vector<std::string>& words, const std::vector<st
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
     const bool looksLikeOption = word.size() > 2 && word.compare(0, 2, "--") == 0;
-    if (!looksLikeOption) {
+    const bool gdalJson =
+        word == "-json" && std::find(flags.begin(), flags.end(), "json") != flags.end();
+    if (!looksLikeOption && !gdalJson) {
       positional_.push_back(word);
       continue;
     }
-    const std::string name = word.substr(2);
+    const std::string name = gdalJson ? "json" : word.substr(2);
     if (std::find(flags.begin(), flags.end(), name) != flags.end()) {
       options_[name];
       continue;
@@ -45,11 +54,40 @@ const std::vector<std::string>& Arguments::values(const std::string& option) con
   return found == options_.end() ? none : found->second;
 }
 
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The same test on [begin, end).
+bool isDecimalRange(const char* begin, const char* end) {
+  const char* p = begin;
+  if (p != end && (*p == '+' || *p == '-')) ++p;
+  size_t digits = 0;
+  while (p != end && isDigit(*p)) ++p, ++digits;
+  if (p != end && *p == '.') {
+    ++p;
+    while (p != end && isDigit(*p)) ++p, ++digits;
+  }
+  if (digits == 0) return false;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    size_t exponentDigits = 0;
+    while (p != end && isDigit(*p)) ++p, ++exponentDigits;
+    if (exponentDigits == 0) return false;
+  }
+  return p == end;
+}
+
+}  // namespace
+
+bool isDecimalNumber(const std::string& text) {
+  return isDecimalRange(text.data(), text.data() + text.size());
+}
+
 double parseNumber(const std::string& text, const std::string& what) {
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(value))
-    throw UsageError(what + " is not a number: \"" + text + "\"");
+  const double value = isDecimalNumber(text) ? std::strtod(text.c_str(), nullptr) : NAN;
+  if (!std::isfinite(value)) throw UsageError(what + " is not a number: \"" + text + "\"");
   return value;
 }
 
@@ -60,14 +98,101 @@ int parseInteger(const std::string& text, const std::string& what) {
   return static_cast<int>(value);
 }
 
+namespace {
+
+constexpr size_t MAX_LINE_BYTES = 1 << 20;
+
+bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The point on the line [begin, end) (number `number`), or none for a blank
+// line. The character after `end` stops strtod (a line end or the NUL).
+bool pointOfLine(const char* begin, const char* end, size_t number,
+                 const std::vector<std::string>& names, size_t minimum, const std::string& shape,
+                 InputPoint& point) {
+  const char* starts[8];
+  const char* ends[8];
+  size_t count = 0;
+  for (const char* p = begin; p != end;) {
+    while (p != end && isBlank(*p)) ++p;
+    if (p == end) break;
+    const char* start = p;
+    while (p != end && !isBlank(*p)) ++p;
+    if (count < 8) {
+      starts[count] = start;
+      ends[count] = p;
+    }
+    ++count;
+  }
+  if (count == 0) return false;
+  const std::string where = "line " + std::to_string(number) + ": ";
+  if (count < minimum || count > names.size() || count > 8)
+    throw UsageError(where + "expected " + shape + ", found " + std::to_string(count) +
+                     " value(s)");
+  point.line = number;
+  point.values.clear();
+  for (size_t i = 0; i < count; ++i) {
+    const double value =
+        isDecimalRange(starts[i], ends[i]) ? std::strtod(starts[i], nullptr) : NAN;
+    if (!std::isfinite(value))
+      throw UsageError(where + names[i] + " is not a number: \"" +
+                       std::string(starts[i], ends[i]) + "\"");
+    point.values.push_back(value);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<InputPoint> readPoints(std::istream& in, const std::vector<std::string>& names,
+                                   size_t minimum) {
+  std::string shape;
+  for (size_t i = 0; i < names.size(); ++i)
+    shape += (i ? " " : "") + (i < minimum ? names[i] : "[" + names[i] + "]");
+  std::vector<InputPoint> points;
+  std::string buffer;  // unread text: whole lines, then the start of the next
+  std::vector<char> chunk(1 << 16);
+  size_t number = 0;
+  bool ended = false;
+  while (!ended) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const size_t got = static_cast<size_t>(in.gcount());
+    buffer.append(chunk.data(), got);
+    ended = got == 0;
+    size_t start = 0;
+    for (;;) {
+      const size_t newline = buffer.find('\n', start);
+      if (newline == std::string::npos && !(ended && start < buffer.size())) break;
+      const size_t stop = newline == std::string::npos ? buffer.size() : newline;
+      InputPoint point;
+      if (pointOfLine(buffer.data() + start, buffer.data() + stop, ++number, names, minimum,
+                      shape, point))
+        points.push_back(std::move(point));
+      start = stop + 1;
+      if (start >= buffer.size()) break;
+    }
+    buffer.erase(0, std::min(start, buffer.size()));
+    if (buffer.size() > MAX_LINE_BYTES)
+      throw UsageError("line " + std::to_string(number + 1) + ": longer than " +
+                       std::to_string(MAX_LINE_BYTES) + " bytes");
+  }
+  return points;
+}
+
 void requireReadableFile(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    throw Failure(path + " is a directory, not a file");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageError("cannot open " + path);
+  if (!in) throw Failure("cannot open " + path);
 }
 
 std::string libraryErrorText() {
   const char* raw = BaseException::what();
-  std::istringstream lines(raw ? raw : "");
+  return libraryText(raw ? raw : "");
+}
+
+std::string libraryText(const std::string& raw) {
+  std::istringstream lines(raw);
   std::string line, text;
   while (std::getline(lines, line)) {
     if (line.empty() || line == "An exception has been thrown") {
@@ -78,29 +203,187 @@ std::string libraryErrorText() {
     if (line.compare(0, prefix.size(), prefix) == 0) line = line.substr(prefix.size());
     text += (text.empty() ? "" : " ") + line;
   }
+  // Runs of blanks inside the library's messages read as one.
+  text.erase(
+      std::unique(text.begin(), text.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+      text.end());
   return text.empty() ? "the matrix library failed" : text;
 }
 
-int runReporting(const std::string& command, const std::function<void()>& body) {
+int runReportingStatus(const std::string& command, const std::function<int()>& body) {
+  int status = EXIT_FAILED;
+  std::string message;
   try {
-    body();
-    return 0;
+    status = body();
+    out().flush();
+    return status;
   } catch (const UsageError& error) {
-    std::cerr << "vuziza " << command << ": " << error.what() << "\n";
+    status = EXIT_USAGE;
+    message = error.what();
   } catch (BaseException* error) {
     delete error;
-    std::cerr << "vuziza " << command << ": " << libraryErrorText() << "\n";
+    message = libraryErrorText();
   } catch (const BaseException&) {
-    std::cerr << "vuziza " << command << ": " << libraryErrorText() << "\n";
+    message = libraryErrorText();
   } catch (const std::exception& error) {
-    std::cerr << "vuziza " << command << ": " << error.what() << "\n";
+    message = error.what();
   } catch (...) {
-    std::cerr << "vuziza " << command << ": unexpected failure\n";
+    message = "unexpected failure";
   }
-  return 1;
+  out().flush();
+  std::cerr << "vuziza " << command << ": " << message << "\n";
+  return status;
+}
+
+int runReporting(const std::string& command, const std::function<void()>& body) {
+  return runReportingStatus(command, [&] {
+    body();
+    return 0;
+  });
 }
 
 namespace {
+
+// A stream buffer writing to a file descriptor.
+class DescriptorBuffer : public std::streambuf {
+ public:
+  explicit DescriptorBuffer(int descriptor) : descriptor_(descriptor), buffer_(1 << 16) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+  }
+  ~DescriptorBuffer() override { flushBuffer(); }
+
+ protected:
+  int overflow(int c) override {
+    if (!flushBuffer()) return traits_type::eof();
+    if (c != traits_type::eof()) {
+      *pptr() = static_cast<char>(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return flushBuffer() ? 0 : -1; }
+
+ private:
+  bool flushBuffer() {
+    const char* p = pbase();
+    while (p < pptr()) {
+      const ssize_t written = ::write(descriptor_, p, static_cast<size_t>(pptr() - p));
+      if (written <= 0) {
+        if (written < 0 && errno == EINTR) continue;
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return false;
+      }
+      p += written;
+    }
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return true;
+  }
+
+  int descriptor_;
+  std::vector<char> buffer_;
+};
+
+// The tool's standard output once protectStandardOutput has run.
+struct ProtectedOutput {
+  int descriptor = -1;
+  std::unique_ptr<DescriptorBuffer> buffer;
+  std::unique_ptr<std::ostream> stream;
+};
+
+ProtectedOutput& protectedOutput() {
+  static ProtectedOutput output;
+  return output;
+}
+
+}  // namespace
+
+void protectStandardOutput() {
+  ProtectedOutput& output = protectedOutput();
+  if (output.stream) return;
+  std::cout.flush();
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  if (saved < 0) return;
+  if (::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    ::close(saved);
+    return;
+  }
+  output.descriptor = saved;
+  output.buffer = std::make_unique<DescriptorBuffer>(saved);
+  output.stream = std::make_unique<std::ostream>(output.buffer.get());
+}
+
+std::ostream& out() {
+  ProtectedOutput& output = protectedOutput();
+  return output.stream ? *output.stream : std::cout;
+}
+
+void withLibraryListing(const std::function<void()>& body) {
+  ProtectedOutput& output = protectedOutput();
+  if (!output.stream) return body();
+  output.stream->flush();
+  std::cout.flush();
+  std::fflush(stdout);
+  ::dup2(output.descriptor, STDOUT_FILENO);
+  struct Restore {
+    ~Restore() {
+      std::cout.flush();
+      std::fflush(stdout);
+      ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+  } restore;
+  body();
+}
+
+std::string fixed(double value, int decimals) {
+  if (!std::isfinite(value)) return "nan";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  // A value that rounds to zero is written without its sign.
+  if (text[0] == '-' && std::strspn(text + 1, "0.") == std::strlen(text + 1)) return text + 1;
+  return text;
+}
+
+// Appends `value` with `decimals` decimals, as fixed() writes it.
+void appendFixed(std::string& line, double value, int decimals) {
+  static const double POWERS[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (!std::isfinite(value)) {
+    line += "nan";
+    return;
+  }
+  if (decimals < 0 || decimals > 9 || std::fabs(value) * POWERS[decimals] >= 9e15) {
+    line += fixed(value, decimals);
+    return;
+  }
+  // Whole units and decimals as integers: exact for these magnitudes.
+  const unsigned long long units =
+      static_cast<unsigned long long>(std::llround(std::fabs(value) * POWERS[decimals]));
+  if (value < 0 && units != 0) line += '-';
+  char digits[40];
+  char* p = digits + sizeof digits;
+  unsigned long long rest = units;
+  for (int i = 0; i < decimals; ++i) {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  line.append(p, static_cast<size_t>(digits + sizeof digits - p));
+}
+
+std::string exact(double value) {
+  if (!std::isfinite(value)) return "nan";
+  if (value == 0) return "0";
+  char text[64];
+  for (int digits = 15; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  return text;
+}
 
 std::string jsonString(const std::string& text) {
   std::string out = "\"";
@@ -123,15 +406,6 @@ std::string jsonString(const std::string& text) {
   return out + "\"";
 }
 
-std::string fixed(double value, int decimals) {
-  if (!std::isfinite(value)) return "nan";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
-}  // namespace
-
 Report& Report::add(const std::string& key, double value, int decimals) {
   const std::string plain = fixed(value, decimals);
   entries_.push_back({key, plain, std::isfinite(value) ? plain : "null", {}, false, false});
@@ -151,6 +425,48 @@ Report& Report::add(const std::string& key, const std::string& value) {
 Report& Report::add(const std::string& key, bool value) {
   const char* text = value ? "true" : "false";
   entries_.push_back({key, value ? "yes" : "no", text, {}, false, false});
+  return *this;
+}
+
+Report& Report::add(const std::string& key, long long value) {
+  entries_.push_back({key, std::to_string(value), std::to_string(value), {}, false, false});
+  return *this;
+}
+
+Report& Report::addExact(const std::string& key, double value) {
+  const std::string plain = exact(value);
+  entries_.push_back({key, plain, std::isfinite(value) ? plain : "null", {}, false, false});
+  return *this;
+}
+
+namespace {
+
+template <typename Format>
+std::pair<std::string, std::string> numberList(const std::vector<double>& values, Format format) {
+  std::string plain, json = "[";
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string text = format(values[i]);
+    plain += (i ? " " : "") + text;
+    json += (i ? ", " : "") + (std::isfinite(values[i]) ? text : std::string("null"));
+  }
+  return {plain, json + "]"};
+}
+
+}  // namespace
+
+Report& Report::addNumbers(const std::string& key, const std::vector<double>& values,
+                           int decimals) {
+  const auto list = numberList(values, [decimals](double v) { return fixed(v, decimals); });
+  return addRaw(key, list.first, list.second);
+}
+
+Report& Report::addExactNumbers(const std::string& key, const std::vector<double>& values) {
+  const auto list = numberList(values, [](double v) { return exact(v); });
+  return addRaw(key, list.first, list.second);
+}
+
+Report& Report::addRaw(const std::string& key, const std::string& plain, const std::string& json) {
+  entries_.push_back({key, plain, json, {}, false, false});
   return *this;
 }
 
@@ -200,19 +516,6 @@ std::string Report::json() const {
   return out + "}";
 }
 
-void Report::print() const { std::cout << (json_ ? json() + "\n" : text()); }
-
-std::vector<std::vector<std::string>> readInputLines() {
-  std::vector<std::vector<std::string>> lines;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    std::istringstream words(line);
-    std::vector<std::string> fields;
-    std::string word;
-    while (words >> word) fields.push_back(word);
-    if (!fields.empty()) lines.push_back(fields);
-  }
-  return lines;
-}
+void Report::print() const { out() << (json_ ? json() + "\n" : text()); }
 
 }  // namespace cli

@@ -10,6 +10,7 @@ int infoCommand(const std::vector<std::string>& words);
 int imageToGroundCommand(const std::vector<std::string>& words);
 int groundToImageCommand(const std::vector<std::string>& words);
 int heightCommand(const std::vector<std::string>& words);
+int valueCommand(const std::vector<std::string>& words);
 int chipCommand(const std::vector<std::string>& words);
 int quicklookCommand(const std::vector<std::string>& words);
 int makeProductCommand(const std::vector<std::string>& words);

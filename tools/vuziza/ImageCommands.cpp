@@ -5,6 +5,7 @@
 
 #include "Command.h"
 #include "Commands.h"
+#include "Drawing.h"
 #include "JpegFile.h"
 #include "ModelLoading.h"
 #include "nitf/FileHeader.h"
@@ -23,9 +24,9 @@ std::unique_ptr<ImageHeader> openImage(const std::string& path, int number) {
   FileHeader fileHeader;
   fileHeader.read(path);
   if (fileHeader.fhdr.compare(0, 4, "NITF") != 0 && fileHeader.fhdr.compare(0, 4, "NSIF") != 0)
-    throw UsageError(path + " is not a NITF file");
+    throw Failure(path + " is not a NITF file");
   if (number < 1 || number > fileHeader.numi)
-    throw UsageError(path + " has " + std::to_string(fileHeader.numi) + " image segment(s)");
+    throw Failure(path + " has " + std::to_string(fileHeader.numi) + " image segment(s)");
   auto image = std::make_unique<ImageHeader>();
   image->read(path, fileHeader, number - 1);
   return image;
@@ -108,11 +109,139 @@ zel::ErrorCoordinate cornerOnGround(TAV& model, const zel::PixelCoordinate& pixe
   return model.imageToGroundOverrideHeight(pixel, true, model.HEIGHT_OFF);
 }
 
+// The grey levels at two fractions of the histogram, for a linear stretch.
+struct Stretch {
+  int low = 0;
+  int high = 255;
+};
+
+Stretch stretchPercentiles(const Picture& picture, double lowFraction, double highFraction) {
+  long long histogram[256] = {};
+  for (unsigned char value : picture.pixels) ++histogram[value];
+  const double total = static_cast<double>(picture.pixels.size());
+  Stretch stretch;
+  long long seen = 0;
+  bool lowFound = false;
+  for (int level = 0; level < 256; ++level) {
+    seen += histogram[level];
+    if (!lowFound && seen > lowFraction * total) {
+      stretch.low = level;
+      lowFound = true;
+    }
+    if (seen >= highFraction * total) {
+      stretch.high = level;
+      break;
+    }
+  }
+  if (stretch.high <= stretch.low) return Stretch{};  // a flat picture stays as it is
+  return stretch;
+}
+
+void applyStretch(Picture& picture, const Stretch& stretch) {
+  const double gain = 255.0 / (stretch.high - stretch.low);
+  for (unsigned char& value : picture.pixels)
+    value =
+        static_cast<unsigned char>(std::clamp(std::lround((value - stretch.low) * gain), 0L, 255L));
+}
+
+// What the legend of a product's quicklook shows.
+struct Legend {
+  double gsd = NAN;
+  bool posts = false;
+  double lowest = 1e300, highest = -1e300;  // metres
+  bool haveCorners = false;
+  zel::ErrorCoordinate corners[4];  // upper left, upper right, lower right, lower left
+  double north = NAN;               // radians clockwise from the picture's up
+};
+
+// The direction of north in the quicklook: from the chip centre to the pixel
+// of a ground point 0.001 degree north of its ground point.
+double northInImage(TAV& model, double scaleX, double scaleY) {
+  const zel::PixelCoordinate centre((model.width - 1) / 2.0, (model.height - 1) / 2.0);
+  const zel::ErrorCoordinate ground = cornerOnGround(model, centre);
+  if (!std::isfinite(ground.getLat())) return NAN;
+  const zel::PixelCoordinate north = model.groundToImage(
+      zel::DecimalCoordinate(ground.getLat() + 0.001, ground.getLon(), ground.getElev()));
+  const double dx = (north.x - centre.x) * scaleX, dy = (north.y - centre.y) * scaleY;
+  if (!std::isfinite(dx) || !std::isfinite(dy) || std::hypot(dx, dy) < 1e-9) return NAN;
+  return std::atan2(dx, -dy);
+}
+
+std::string metresText(double value) { return fixed(value, 0) + " m"; }
+
+// The picture with the corner coordinates written at its corners and a
+// panel below it: the colour bar of the posts with its range, the ground
+// sample distance and a north arrow.
+Picture withLegend(const Picture& look, const Legend& legend) {
+  const int scale = look.width >= 400 ? 2 : 1;
+  const int margin = 4 * scale, line = textHeight(scale);
+  const int panelHeight = 2 * margin + 5 * line;
+  const int width = std::max(look.width, 230 * scale);
+  Picture out(width, look.height + panelHeight, 3);
+  fillRect(out, 0, 0, width, out.height, {40, 40, 40});
+  for (int y = 0; y < look.height; ++y)
+    std::copy(look.pixels.begin() + static_cast<long>(y) * look.width * 3,
+              look.pixels.begin() + static_cast<long>(y + 1) * look.width * 3, out.at(0, y));
+
+  if (legend.haveCorners) {
+    // Latitude over longitude, inside each corner.
+    for (int i = 0; i < 4; ++i) {
+      const std::string lat = fixed(legend.corners[i].getLat(), 5);
+      const std::string lon = fixed(legend.corners[i].getLon(), 5);
+      const int w = std::max(textWidth(lat, scale), textWidth(lon, scale));
+      const int x = (i == 1 || i == 2) ? look.width - w - scale : scale;
+      const int y = (i >= 2) ? look.height - 2 * line - scale : scale;
+      drawLabel(out, x, y, lat, scale);
+      drawLabel(out, x, y + line, lon, scale);
+    }
+  }
+
+  const int top = look.height + margin;
+  int x = margin;
+  if (legend.posts) {
+    const int barWidth = 100 * scale, barHeight = line;
+    for (int i = 0; i < barWidth; ++i) {
+      unsigned char rgb[3];
+      colourFor(static_cast<double>(i) / (barWidth - 1), rgb);
+      fillRect(out, x + i, top, 1, barHeight, {rgb[0], rgb[1], rgb[2]});
+    }
+    drawLabel(out, x, top + barHeight + margin, metresText(legend.lowest), scale);
+    const std::string high = metresText(legend.highest);
+    drawLabel(out, x + barWidth - textWidth(high, scale), top + barHeight + margin + line, high,
+              scale);
+    x += barWidth + 3 * margin;
+  }
+  if (std::isfinite(legend.gsd)) {
+    drawLabel(out, x, top, "GSD", scale);
+    drawLabel(out, x, top + line + margin, fixed(legend.gsd, 2) + " m", scale);
+    x += textWidth("00.00 m", scale) + 3 * margin;
+  }
+  if (std::isfinite(legend.north)) {
+    // The arrow and its "N" stay inside the panel whatever their direction.
+    const double radius = (panelHeight - 2 * margin) / 2.0 - line;
+    const double cx = width - margin - radius - line, cy = look.height + panelHeight / 2.0;
+    const double ux = std::sin(legend.north), uy = -std::cos(legend.north);
+    const double tipX = cx + ux * radius, tipY = cy + uy * radius;
+    const Colour white{255, 255, 255};
+    drawLine(out, cx - ux * radius, cy - uy * radius, tipX, tipY, white, scale + 1);
+    // The head: two strokes back from the tip at 30 degrees either side.
+    const double back = radius * 0.5;
+    for (double side : {-1.0, 1.0}) {
+      const double angle = std::atan2(uy, ux) + M_PI + side * M_PI / 6;
+      drawLine(out, tipX, tipY, tipX + std::cos(angle) * back, tipY + std::sin(angle) * back, white,
+               scale + 1);
+    }
+    drawLabel(out, static_cast<int>(tipX + ux * line * 0.9) - textWidth("N", scale) / 2,
+              static_cast<int>(tipY + uy * line * 0.9) - line / 2, "N", scale);
+  }
+  return out;
+}
+
 }  // namespace
 
 int chipCommand(const std::vector<std::string>& words) {
   return runReporting("chip", [&] {
-    const Arguments args(words, {}, {{"image", 1}});
+    const Arguments args(words, {"json"}, {{"image", 1}});
     const auto& p = args.positional();
     if (p.size() != 6) throw UsageError("expected FILE X Y W H OUT.jpg (see --help)");
     const int number = args.has("image") ? parseInteger(args.values("image")[0], "N") : 1;
@@ -121,71 +250,184 @@ int chipCommand(const std::vector<std::string>& words) {
     if (width < 1 || height < 1 || static_cast<long long>(width) * height > MAX_CHIP_PIXELS)
       throw UsageError("W and H must be at least 1 and W x H at most 100 million pixels");
     auto image = openImage(p[0], number);
-    if (!image->readImageChip(x, y, width, height)) throw UsageError(undecodable(*image));
-    writeJpeg(pictureOf(*image), p[5]);
+    if (!image->readImageChip(x, y, width, height)) throw Failure(undecodable(*image));
+    const Picture picture = pictureOf(*image);
+    writeJpeg(picture, p[5]);
+    Report report(args.has("json"));
+    report.add("file", p[5]).add("image", number);
+    report.addNumbers("size", {double(picture.width), double(picture.height)}, 0);
+    report.addNumbers("window", {double(x), double(y), double(width), double(height)}, 0);
+    report.add("bands", picture.channels);
+    report.print();
+  });
+}
+
+int valueCommand(const std::vector<std::string>& words) {
+  return runReporting("value", [&] {
+    const Arguments args(words, {"json", "ground", "lonlat"}, {{"image", 1}});
+    const auto& p = args.positional();
+    const bool ground = args.has("ground"), json = args.has("json");
+    if (p.empty()) throw UsageError("missing FILE (see --help)");
+    if (ground && (p.size() < 3 || p.size() > 4))
+      throw UsageError("expected FILE --ground LAT LON [H] (see --help)");
+    if (!ground && p.size() != 3) throw UsageError("expected FILE X Y (see --help)");
+    if (ground && args.has("image"))
+      throw UsageError("--image is for X Y; --ground uses the product's image");
+    const bool lonLat = args.has("lonlat");
+    Report report(json);
+    report.add("file", p[0]);
+    zel::PixelCoordinate pixel;
+    int number = 1;
+    if (ground) {
+      const double lat = parseNumber(p[lonLat ? 2 : 1], "LAT");
+      const double lon = parseNumber(p[lonLat ? 1 : 2], "LON");
+      if (lat < -90 || lat > 90 || lon < -180 || lon > 360)
+        throw UsageError("LAT must lie in [-90, 90] and LON in [-180, 360]");
+      const bool given = p.size() == 4;
+      std::vector<zel::DecimalCoordinate> grounds{
+          zel::DecimalCoordinate(lat, lon, given ? parseNumber(p[3], "H") : NAN)};
+      auto model = openProduct(p[0], false);
+      std::vector<std::string> errors(1);
+      const std::vector<zel::PixelCoordinate> pixels =
+          given ? model->groundToImage(grounds) : groundToImageOnPosts(*model, grounds, errors);
+      if (!errors[0].empty()) throw Failure(errors[0]);
+      pixel = pixels[0];
+      report.add("latitude", lat, 9).add("longitude", lon, 9).add("elevation", grounds[0].elev, 3);
+      report.add(json ? "elevationFrom" : "elevation from", std::string(given ? "given" : "posts"));
+      report.add(json ? "pixelX" : "pixel x", pixel.x, 3)
+          .add(json ? "pixelY" : "pixel y", pixel.y, 3);
+    } else {
+      number = args.has("image") ? parseInteger(args.values("image")[0], "N") : 1;
+      pixel = zel::PixelCoordinate(parseNumber(p[1], "X"), parseNumber(p[2], "Y"));
+    }
+    auto image = openImage(p[0], number);
+    const double column = std::floor(pixel.x + 0.5), row = std::floor(pixel.y + 0.5);
+    if (!(column >= 0 && row >= 0 && column < image->ncols && row < image->nrows))
+      throw Failure("pixel (" + fixed(pixel.x, 3) + ", " + fixed(pixel.y, 3) +
+                    ") is outside the image of " + std::to_string(image->ncols) + " x " +
+                    std::to_string(image->nrows) + " pixels");
+    if (!image->readImageChip(static_cast<int>(column), static_cast<int>(row), 1, 1))
+      throw Failure(undecodable(*image));
+    const Picture picture = pictureOf(*image);
+    report.add("image", number);
+    report.add("x", static_cast<int>(column)).add("y", static_cast<int>(row));
+    std::vector<Report> bands;
+    for (int band = 0; band < picture.channels; ++band) {
+      Report value(json);
+      value.add("band", band + 1)
+          .add("value", static_cast<int>(picture.pixels[static_cast<size_t>(band)]));
+      bands.push_back(value);
+    }
+    // The library decodes the first BPP bands (1, or 3 for RGB and YCbCr).
+    report.add(json ? "bandCount" : "bands in the image", image->bandCount());
+    report.add(json ? "decodedBands" : "bands decoded", picture.channels);
+    if (json) {
+      report.add("bands", bands);
+    } else {
+      for (int band = 0; band < picture.channels; ++band)
+        report.add("band " + std::to_string(band + 1),
+                   static_cast<int>(picture.pixels[static_cast<size_t>(band)]));
+    }
+    report.print();
   });
 }
 
 int quicklookCommand(const std::vector<std::string>& words) {
   return runReporting("quicklook", [&] {
-    const Arguments args(words, {"json"}, {{"size", 1}});
+    const Arguments args(words, {"json", "no-posts"}, {{"size", 1}});
     const auto& p = args.positional();
     if (p.size() != 2) throw UsageError("expected FILE OUT.jpg (see --help)");
     const int size = args.has("size") ? parseInteger(args.values("size")[0], "PIXELS") : 1024;
     if (size < 16 || size > 20000) throw UsageError("PIXELS must lie in [16, 20000]");
+    const bool json = args.has("json");
     auto image = openImage(p[0], 1);
-    if (!image->readImage()) throw UsageError(undecodable(*image));
+    if (!image->readImage()) throw Failure(undecodable(*image));
     const Picture full = pictureOf(*image);
-    Picture look = asRgb(reduced(full, size));
+    Picture grey = reduced(full, size);
+    const Stretch stretch = stretchPercentiles(grey, 0.02, 0.98);
+    applyStretch(grey, stretch);
+    const Picture look = asRgb(grey);
     const double scaleX = static_cast<double>(look.width) / full.width;
     const double scaleY = static_cast<double>(look.height) / full.height;
 
-    Report report(args.has("json"));
-    report.add("image", std::to_string(full.width) + " x " + std::to_string(full.height));
-    report.add("quicklook", std::to_string(look.width) + " x " + std::to_string(look.height));
+    Report report(json);
+    if (json) {
+      report.addNumbers("size", {double(full.width), double(full.height)}, 0);
+      report.addNumbers("quicklookSize", {double(look.width), double(look.height)}, 0);
+      report.addNumbers("stretch", {double(stretch.low), double(stretch.high)}, 0);
+    } else {
+      report.add("image", std::to_string(full.width) + " x " + std::to_string(full.height));
+      report.add("quicklook", std::to_string(look.width) + " x " + std::to_string(look.height));
+      report.add("stretch (2 % to 98 %)",
+                 std::to_string(stretch.low) + " to " + std::to_string(stretch.high));
+    }
     std::unique_ptr<DataReader> reader(DataReader::getDataReaderForFile(p[0]));
     const bool product = TAVReader::isTAV(reader.get());
     report.add("product", product);
+    Legend legend;
     if (product) {
       auto model = openProduct(p[0], false);
-      double low = 1e300, high = -1e300;
+      legend.gsd = model->gsd;
+      report.add(json ? "groundSampleDistance" : "ground sample distance (m)", model->gsd, 3);
       int posts = 0;
       for (const auto& segment : model->elevationSegments) {
         for (const auto& post : segment.points) {
           const double metres = postMetres(*model, segment, post.elevation);
-          low = std::min(low, metres);
-          high = std::max(high, metres);
+          legend.lowest = std::min(legend.lowest, metres);
+          legend.highest = std::max(legend.highest, metres);
           ++posts;
         }
       }
-      for (const auto& segment : model->elevationSegments) {
-        for (const auto& post : segment.points) {
-          unsigned char rgb[3];
-          colourFor(
-              (postMetres(*model, segment, post.elevation) - low) / std::max(high - low, 1e-9),
-              rgb);
-          drawDot(look, static_cast<int>(post.column * scaleX), static_cast<int>(post.row * scaleY),
-                  rgb);
-        }
+      legend.posts = !args.has("no-posts") && posts > 0;
+      report.add(json ? "elevationPosts" : "elevation posts", posts);
+      if (posts > 0) {
+        report.add(json ? "lowestPost" : "lowest post (m)", legend.lowest, 2);
+        report.add(json ? "highestPost" : "highest post (m)", legend.highest, 2);
       }
-      report.add("ground sample distance (m)", model->gsd, 3);
-      report.add("elevation posts", posts);
-      if (posts > 0) report.add("lowest post (m)", low, 2).add("highest post (m)", high, 2);
       const double right = model->width - 1.0, bottom = model->height - 1.0;
-      const std::pair<const char*, zel::PixelCoordinate> corners[] = {
-          {"upper left", {0, 0}},
-          {"upper right", {right, 0}},
-          {"lower right", {right, bottom}},
-          {"lower left", {0, bottom}}};
-      for (const auto& [name, pixel] : corners) {
-        const zel::ErrorCoordinate ground = cornerOnGround(*model, pixel);
-        Report corner(args.has("json"));
+      const zel::PixelCoordinate corners[] = {{0, 0}, {right, 0}, {right, bottom}, {0, bottom}};
+      const std::pair<const char*, const char*> names[] = {{"upperLeft", "upper left"},
+                                                           {"upperRight", "upper right"},
+                                                           {"lowerRight", "lower right"},
+                                                           {"lowerLeft", "lower left"}};
+      Report cornerList(json);
+      for (int i = 0; i < 4; ++i) {
+        const zel::ErrorCoordinate ground = cornerOnGround(*model, corners[i]);
+        legend.corners[i] = ground;
+        legend.haveCorners = true;
+        Report corner(json);
         corner.add("latitude", ground.getLat(), 7).add("longitude", ground.getLon(), 7);
         corner.add("elevation", ground.getElev(), 2);
-        report.add(name, corner);
+        cornerList.add(json ? names[i].first : names[i].second, corner);
       }
+      report.add(json ? "corners" : "corners", cornerList);
+      legend.north = northInImage(*model, scaleX, scaleY);
+      if (std::isfinite(legend.north))
+        report.add(json ? "northAngle" : "north (degrees clockwise from up)",
+                   legend.north * 180 / M_PI, 1);
+      Picture drawn = look;
+      if (legend.posts) {
+        for (const auto& segment : model->elevationSegments) {
+          for (const auto& post : segment.points) {
+            unsigned char rgb[3];
+            colourFor((postMetres(*model, segment, post.elevation) - legend.lowest) /
+                          std::max(legend.highest - legend.lowest, 1e-9),
+                      rgb);
+            drawDot(drawn, static_cast<int>(post.column * scaleX),
+                    static_cast<int>(post.row * scaleY), rgb);
+          }
+        }
+      }
+      const Picture picture = withLegend(drawn, legend);
+      writeJpeg(picture, p[1]);
+      if (json)
+        report.addNumbers("pictureSize", {double(picture.width), double(picture.height)}, 0);
+      else
+        report.add("picture with legend",
+                   std::to_string(picture.width) + " x " + std::to_string(picture.height));
+    } else {
+      writeJpeg(look, p[1]);
     }
-    writeJpeg(look, p[1]);
     report.print();
   });
 }

@@ -1,6 +1,11 @@
-// info: the headers, extensions and segments of a NITF file.
+// info: a summary of a NITF file (images, corners, camera model, elevation
+// posts), the raw field listing on request, or JSON shaped like gdalinfo's.
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include "Command.h"
 #include "Commands.h"
@@ -16,8 +21,9 @@ namespace {
 
 // A field's text without the blanks that pad it.
 std::string trimmed(const std::string& text) {
-  const size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? "" : text.substr(0, end + 1);
+  const size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string::npos) return "";
+  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
 }
 
 struct RawRecord {
@@ -45,38 +51,141 @@ void printExtension(Extension* extension, const RawRecord& record) {
   std::cout << "------" << record.tag << "------\n" << record.text << "\n\n";
 }
 
-Report cornersReport(bool json, const zel::GeoQuad& quad) {
-  Report corners(json);
-  const std::pair<const char*, zel::DecimalCoordinate> named[] = {{"upper left", quad.ul},
-                                                                  {"upper right", quad.ur},
-                                                                  {"lower right", quad.lr},
-                                                                  {"lower left", quad.ll}};
-  for (const auto& [name, corner] : named) {
-    Report c(json);
-    c.add("latitude", corner.lat, 6).add("longitude", corner.lon, 6);
-    corners.add(name, c);
+// The raw listing: every field of every header and extension.
+void printListings(NITF& file) {
+  withLibraryListing([&file] {
+    file.fileHeader.printTags();
+    for (ImageHeader& image : file.images) {
+      image.printTags();
+      const auto records = recordsOf(image.ixshd);
+      for (size_t i = 0; i < records.size(); ++i)
+        printExtension(i < image.extensions.size() ? image.extensions[i] : nullptr, records[i]);
+    }
+    for (DESHeader& segment : file.dataExtensions) segment.printTags();
+  });
+}
+
+// Keys: camelCase in JSON, words in the text summary.
+class Keys {
+ public:
+  explicit Keys(bool json) : json_(json) {}
+  const char* operator()(const char* jsonKey, const char* textKey) const {
+    return json_ ? jsonKey : textKey;
   }
-  return corners;
+
+ private:
+  bool json_;
+};
+
+bool cornersKnown(const zel::GeoQuad& quad) {
+  for (const zel::DecimalCoordinate* c : {&quad.ul, &quad.ur, &quad.lr, &quad.ll})
+    if (!std::isfinite(c->lat) || !std::isfinite(c->lon)) return false;
+  return true;
+}
+
+// gdalinfo's cornerCoordinates ([longitude, latitude] pairs) and wgs84Extent.
+void addCorners(Report& report, bool json, const zel::GeoQuad& quad) {
+  const Keys key(json);
+  Report corners(json);
+  const std::pair<const char*, const char*> names[] = {{"upperLeft", "upper left"},
+                                                       {"lowerLeft", "lower left"},
+                                                       {"lowerRight", "lower right"},
+                                                       {"upperRight", "upper right"}};
+  const zel::DecimalCoordinate* points[] = {&quad.ul, &quad.ll, &quad.lr, &quad.ur};
+  for (int i = 0; i < 4; ++i) {
+    if (json)
+      corners.addNumbers(names[i].first, {points[i]->lon, points[i]->lat}, 7);
+    else
+      corners.addRaw(
+          names[i].second,
+          fixed(points[i]->lat, 7) + ", " + fixed(points[i]->lon, 7) + " (latitude, longitude)",
+          "");
+  }
+  report.add(key("cornerCoordinates", "corners (IGEOLO)"), corners);
+  if (!json) return;
+  std::string ring = "[[";
+  for (int i = 0; i < 5; ++i)
+    ring += std::string(i ? ", " : "") + "[" + fixed(points[i % 4]->lon, 7) + ", " +
+            fixed(points[i % 4]->lat, 7) + "]";
+  ring += "]]";
+  Report extent(true);
+  extent.add("type", "Polygon").addRaw("coordinates", ring, ring);
+  report.add("wgs84Extent", extent);
+}
+
+Report rpcReport(bool json, const RPC00B& rpc) {
+  Report r(json);
+  r.add("success", rpc.success);
+  r.addExact("errBias", rpc.err_bias).addExact("errRand", rpc.err_rand);
+  r.add("lineOff", rpc.line_off).add("sampOff", rpc.samp_off);
+  r.addExact("latOff", rpc.lat_off).addExact("longOff", rpc.long_off);
+  r.add("heightOff", rpc.height_off);
+  r.add("lineScale", rpc.line_scale).add("sampScale", rpc.samp_scale);
+  r.addExact("latScale", rpc.lat_scale).addExact("longScale", rpc.long_scale);
+  r.add("heightScale", rpc.height_scale);
+  const auto list = [](const double* values) {
+    return std::vector<double>(values, values + RPC00B::COEFF_COUNT);
+  };
+  r.addExactNumbers("lineNumCoeff", list(rpc.line_num_coeff));
+  r.addExactNumbers("lineDenCoeff", list(rpc.line_den_coeff));
+  r.addExactNumbers("sampNumCoeff", list(rpc.samp_num_coeff));
+  r.addExactNumbers("sampDenCoeff", list(rpc.samp_den_coeff));
+  return r;
+}
+
+Report ichipbReport(bool json, const ICHIPB& c) {
+  Report r(json);
+  r.add("xfrmFlag", c.xfrm_flag).addExact("scaleFactor", c.scale_factor);
+  r.add("anamrphCorr", c.anamrph_corr).add("scanblkNum", c.scanblk_num);
+  // Output (chip) and full-image pixels of the four corners, row then column.
+  r.addExactNumbers("opRowCol11", {c.op_row_11, c.op_col_11});
+  r.addExactNumbers("opRowCol12", {c.op_row_12, c.op_col_12});
+  r.addExactNumbers("opRowCol21", {c.op_row_21, c.op_col_21});
+  r.addExactNumbers("opRowCol22", {c.op_row_22, c.op_col_22});
+  r.addExactNumbers("fiRowCol11", {c.fi_row_11, c.fi_col_11});
+  r.addExactNumbers("fiRowCol12", {c.fi_row_12, c.fi_col_12});
+  r.addExactNumbers("fiRowCol21", {c.fi_row_21, c.fi_col_21});
+  r.addExactNumbers("fiRowCol22", {c.fi_row_22, c.fi_col_22});
+  r.add("fiRow", c.fi_row).add("fiCol", c.fi_col);
+  return r;
 }
 
 Report imageReport(bool json, NITF& file, int index) {
+  const Keys key(json);
   ImageHeader& image = file.images[static_cast<size_t>(index)];
   Report report(json);
-  report.add("rows", image.nrows).add("columns", image.ncols).add("bands", image.bandCount());
-  report.add("irep", trimmed(image.irep))
-      .add("ic", image.ic)
-      .add("imode", std::string(1, image.imode));
-  report.add("abpp", image.abpp).add("nbpp", image.nbpp).add("idatim", image.idatim);
-  report.add("icords", std::string(1, image.icords)).add("igeolo", image.igeolo);
+  if (json) report.add("index", index + 1);
+  if (json)
+    report.addNumbers("size", {double(image.ncols), double(image.nrows)}, 0);
+  else
+    report.add("size", std::to_string(image.ncols) + " x " + std::to_string(image.nrows) +
+                           " (columns x rows)");
+  report.add(key("bandCount", "bands"), image.bandCount());
+  report.add(key("representation", "representation (IREP)"), trimmed(image.irep));
+  Report coding(json);
+  coding.add("ic", image.ic).add("imode", std::string(1, image.imode));
+  coding.add("nbpp", image.nbpp).add("abpp", image.abpp).add("pvtype", trimmed(image.pvtype));
+  if (json)
+    report.add("coding", coding);
+  else
+    report.add("coding", "IC " + image.ic + ", IMODE " + std::string(1, image.imode) + ", NBPP " +
+                             std::to_string(image.nbpp) + ", ABPP " + std::to_string(image.abpp) +
+                             ", PVTYPE " + trimmed(image.pvtype));
+  report.add(key("imageDateTime", "date and time (IDATIM)"), image.idatim);
   const zel::GeoQuad corners = file.getCorners(index);
-  if (!std::isnan(corners.ul.lat)) report.add("corners", cornersReport(json, corners));
+  if (cornersKnown(corners)) addCorners(report, json, corners);
   std::vector<Report> extensions;
+  std::string tags;
   for (const RawRecord& record : recordsOf(image.ixshd)) {
     Report extension(json);
     extension.add("tag", record.tag).add("length", static_cast<int>(record.text.size()));
     extensions.push_back(extension);
+    tags += (tags.empty() ? "" : ", ") + trimmed(record.tag);
   }
-  report.add("extensions", extensions);
+  if (json)
+    report.add("extensions", extensions);
+  else
+    report.add("extensions", tags.empty() ? std::string("none") : tags);
   return report;
 }
 
@@ -87,50 +196,142 @@ Report dataExtensionReport(bool json, DESHeader& segment) {
   return report;
 }
 
-void printListings(NITF& file) {
-  file.fileHeader.printTags();
-  for (ImageHeader& image : file.images) {
-    image.printTags();
-    const auto records = recordsOf(image.ixshd);
-    for (size_t i = 0; i < records.size(); ++i)
-      printExtension(i < image.extensions.size() ? image.extensions[i] : nullptr, records[i]);
+const char* unitsName(int units) {
+  switch (units) {
+    case 0: return "metres";
+    case 1: return "feet";
+    case 2: return "decimetres";
+    default: return "other";
   }
-  for (DESHeader& segment : file.dataExtensions) segment.printTags();
+}
+
+const char* datumName(int datum) {
+  static const char* const NAMES[] = {"HAE", "MSL84", "MSL96", "MSL08", "AGL"};
+  return datum >= 0 && datum < 5 ? NAMES[datum] : "other";
+}
+
+Report elevationReport(bool json, const ElevationSegmentData& segment) {
+  const Keys key(json);
+  Report report(json);
+  report.add("label", trimmed(segment.label));
+  report.add(key("postCount", "posts"), static_cast<int>(segment.points.size()));
+  report.add(key("statedPostCount", "stated post count"), segment.postCount);
+  report.add(key("dtedLevel", "DTED level"), segment.dtedLevel);
+  report.add(key("dataSource", "data source"), static_cast<int>(segment.dataSource));
+  report.add(key("verticalDatum", "vertical datum"), std::string(datumName(segment.verticalDatum)));
+  report.add("units", std::string(unitsName(segment.units)));
+  report.add(key("baseElevation", "base elevation"), segment.baseElevation);
+  report.add("compression", segment.compression == 0   ? std::string("GZ")
+                            : segment.compression == 1 ? std::string("NC")
+                                                       : std::string("other"));
+  report.add(key("searchRadius", "search radius (pixels)"), segment.searchRadius);
+  report.add("desshf", segment.desshf);
+  return report;
+}
+
+long long sizeOnDisk(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
 }
 
 }  // namespace
 
 int infoCommand(const std::vector<std::string>& words) {
   return runReporting("info", [&] {
-    const Arguments args(words, {"json"}, {});
+    const Arguments args(words, {"json", "all"}, {});
     if (args.positional().size() != 1) throw UsageError("expected one FILE (see --help)");
     const std::string& path = args.positional()[0];
     requireReadableFile(path);
     NITF file(path);
     const std::string& fhdr = file.fileHeader.fhdr;
     if (fhdr.compare(0, 4, "NITF") != 0 && fhdr.compare(0, 4, "NSIF") != 0)
-      throw UsageError(path + " is not a NITF file");
+      throw Failure(path + " is not a NITF file");
     const bool json = args.has("json");
-    if (!json) printListings(file);
+    const Keys key(json);
 
     Report report(json);
-    report.add("file", path).add("version", fhdr).add("title", trimmed(file.fileHeader.ftitle));
-    report.add("file length", static_cast<double>(file.fileHeader.fl), 0);
+    if (json) {
+      report.add("description", path).add("driverShortName", "NITF");
+    } else {
+      report.add("file", path);
+    }
+    report.add("version", fhdr).add("title", trimmed(file.fileHeader.ftitle));
+    const long long stated = file.fileHeader.fl, held = sizeOnDisk(path);
+    report.add(key("fileLength", "file length (FL)"), stated);
+    report.add(key("fileSize", "file size"), held);
+    const bool shortFile = held >= 0 && held < stated;
+    report.add(key("truncated", "truncated"), shortFile);
+    if (shortFile && !json)
+      report.add("warning", "the file holds " + std::to_string(held) + " bytes, fewer than the " +
+                                std::to_string(stated) + " its header states (FL)");
+
+    // The first image at the top level, as gdalinfo describes a dataset.
+    const int imageCount = static_cast<int>(file.images.size());
+    if (imageCount > 0 && json) {
+      ImageHeader& first = file.images[0];
+      report.addNumbers("size", {double(first.ncols), double(first.nrows)}, 0);
+      const zel::GeoQuad corners = file.getCorners(0);
+      if (cornersKnown(corners)) addCorners(report, true, corners);
+      std::vector<Report> bands;
+      for (int b = 0; b < first.bandCount(); ++b) {
+        Report band(true);
+        band.add("band", b + 1).add("type", first.nbpp > 8 ? "UInt16" : "Byte");
+        if (static_cast<size_t>(b) < first.irepband.size())
+          band.add("representation", trimmed(first.irepband[static_cast<size_t>(b)]));
+        bands.push_back(band);
+      }
+      report.add("bands", bands);
+    }
     std::vector<Report> images, segments;
-    for (int i = 0; i < static_cast<int>(file.images.size()); ++i)
-      images.push_back(imageReport(json, file, i));
+    for (int i = 0; i < imageCount; ++i) images.push_back(imageReport(json, file, i));
     for (DESHeader& segment : file.dataExtensions)
       segments.push_back(dataExtensionReport(json, segment));
-    if (json) {
-      report.add("images", images).add("data extension segments", segments);
-    } else {
-      report.add("image segments", static_cast<int>(images.size()));
+    report.add(key("imageSegmentCount", "image segments"), imageCount);
+    if (json)
+      report.add("images", images);
+    else
+      for (Report& image : images)
+        report.add("image " + std::to_string(&image - images.data() + 1), image);
+    if (json)
+      report.add("dataExtensionSegments", segments);
+    else
       report.add("data extension segments", static_cast<int>(segments.size()));
-    }
+
+    // The product: its camera model, chip record and posts.
     const bool product = TAV::isTAV(path.c_str());
     report.add("product", product);
-    if (product) report.add("sensor model", TAV(path.c_str(), false).getIsInitialized());
+    if (imageCount > 0) {
+      ImageHeader& first = file.images[0];
+      std::unique_ptr<Extension> rpc(first.getExtension("RPC00B"));
+      std::unique_ptr<Extension> chip(first.getExtension("ICHIPB"));
+      if (auto* r = dynamic_cast<RPC00B*>(rpc.get()); r && json)
+        report.add("rpc", rpcReport(true, *r));
+      if (auto* c = dynamic_cast<ICHIPB*>(chip.get()); c && json)
+        report.add("ichipb", ichipbReport(true, *c));
+    }
+    if (product) {
+      TAV model(path.c_str(), false);
+      report.add(key("sensorModel", "sensor model"), model.getIsInitialized());
+      if (model.getIsInitialized()) {
+        report.add(key("groundSampleDistance", "ground sample distance (m)"), model.gsd, 3);
+        std::vector<Report> elevations;
+        for (const ElevationSegmentData& segment : model.elevationSegments)
+          elevations.push_back(elevationReport(json, segment));
+        if (json) {
+          report.add("elevationSegments", elevations);
+        } else {
+          report.add("elevation segments", static_cast<int>(elevations.size()));
+          for (size_t i = 0; i < elevations.size(); ++i)
+            report.add("elevation segment " + std::to_string(i + 1), elevations[i]);
+        }
+      }
+    }
     report.print();
+    if (args.has("all") && !json) {
+      out() << "\n";
+      out().flush();
+      printListings(file);
+    }
   });
 }
 

@@ -25,14 +25,14 @@ void leaveOnError(j_common_ptr info) {
 
 void writeJpeg(const Picture& picture, const std::string& path, int quality) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) throw UsageError("cannot write " + path);
+  if (!file) throw Failure("cannot write " + path);
   jpeg_compress_struct info{};
   ErrorManager errors{};
   info.err = jpeg_std_error(&errors.base);
   errors.base.error_exit = leaveOnError;
   if (setjmp(errors.escape)) {
     jpeg_destroy_compress(&info);
-    throw UsageError("cannot encode " + path + " as JPEG");
+    throw Failure("cannot encode " + path + " as JPEG");
   }
   jpeg_create_compress(&info);
   jpeg_stdio_dest(&info, file.get());

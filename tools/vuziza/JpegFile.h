@@ -25,7 +25,7 @@ struct Picture {
 };
 
 // Writes `picture` to `path` as a baseline JPEG of the given quality; throws
-// UsageError when the file cannot be written.
+// Failure when the file cannot be written.
 void writeJpeg(const Picture& picture, const std::string& path, int quality = 90);
 
 }  // namespace cli

@@ -104,7 +104,7 @@ void writeNitf(const productkit::Product& p, const std::string& path) {
   const long long size = static_cast<long long>(o.chipRows) * o.chipColumns;
   if (!file.addImageSubHeader(pixels.get(), ImageHeader::RAW, size, o.chipRows, o.chipColumns,
                               MONO))
-    throw UsageError("the image segment could not be added");
+    throw Failure("the image segment could not be added");
   pixels.release();  // the segment owns it now
   file.images[0].idatim = o.dateTime;
   file.images[0].iid2 = "Synthetic product of the vuziza tool";
@@ -125,12 +125,12 @@ void writeNitf(const productkit::Product& p, const std::string& path) {
     const SilencedOutput quiet;
     file.writeFile(path);
   }
-  if (!std::ifstream(path)) throw UsageError("cannot write " + path);
+  if (!std::ifstream(path)) throw Failure("cannot write " + path);
 }
 
 void writeTruth(const productkit::Product& p, const std::string& path) {
   std::ofstream out(path);
-  if (!out) throw UsageError("cannot write " + path);
+  if (!out) throw Failure("cannot write " + path);
   out.precision(10);
   out << "# chip X, chip Y, latitude, longitude (degrees), elevation (metres above WGS 84)\n";
   const int step = std::max(1, p.options.chipRows / 10);
@@ -151,6 +151,8 @@ int makeProductCommand(const std::vector<std::string>& words) {
                          {{"form", 1}, {"lat", 1}, {"lon", 1}, {"size", 1}, {"truth", 1}});
     if (args.positional().size() != 1) throw UsageError("expected OUT.ntf (see --help)");
     const productkit::Product product = productkit::makeProduct(optionsFrom(args));
+    // A product whose RPC does not reproduce its camera is refused.
+    productkit::requireFit(product.rpc);
     writeNitf(product, args.positional()[0]);
     if (args.has("truth")) writeTruth(product, args.values("truth")[0]);
 

@@ -1,5 +1,6 @@
 #include "ModelLoading.h"
 
+#include <cmath>
 #include <fstream>
 
 #include "Command.h"
@@ -9,13 +10,16 @@ namespace cli {
 namespace {
 
 void requireNitf(const std::string& path) {
+  requireReadableFile(path);
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageError("cannot open " + path);
   char magic[4] = {};
   in.read(magic, 4);
   const std::string start(magic, static_cast<size_t>(in.gcount()));
-  if (start != "NITF" && start != "NSIF") throw UsageError(path + " is not a NITF file");
+  if (start != "NITF" && start != "NSIF") throw Failure(path + " is not a NITF file");
 }
+
+constexpr int MAX_HEIGHT_ITERATIONS = 20;
+constexpr double HEIGHT_SETTLED_M = 0.001;
 
 }  // namespace
 
@@ -23,18 +27,65 @@ std::unique_ptr<TAV> openProduct(const std::string& path, bool fullRead) {
   requireNitf(path);
   auto model = std::make_unique<TAV>(path.c_str(), fullRead);
   if (!model->getIsInitialized())
-    throw UsageError(path +
-                     " is not a product (its image lacks RPC00B or ICHIPB, or its elevation "
-                     "data cannot be decoded)");
+    throw Failure(path +
+                  " is not a product (its image lacks RPC00B or ICHIPB, its chip mapping cannot "
+                  "be solved, or its elevation data cannot be decoded)");
   return model;
 }
 
+bool insideModelImage(const TAV& model, const zel::PixelCoordinate& pixel) {
+  return pixel.x >= 0 && pixel.y >= 0 && pixel.x <= model.width - 1 && pixel.y <= model.height - 1;
+}
+
+std::string outsideImageText(const TAV& model, const zel::PixelCoordinate& pixel) {
+  return "pixel (" + fixed(pixel.x, 3) + ", " + fixed(pixel.y, 3) + ") is outside the image of " +
+         std::to_string(model.width) + " x " + std::to_string(model.height) + " pixels";
+}
+
 void requireInsideImage(TAV& model, const zel::PixelCoordinate& pixel) {
-  if (pixel.x < 0 || pixel.y < 0 || pixel.x > model.width - 1 || pixel.y > model.height - 1) {
-    throw UsageError("pixel (" + std::to_string(pixel.x) + ", " + std::to_string(pixel.y) +
-                     ") is outside the image of " + std::to_string(model.width) + " x " +
-                     std::to_string(model.height) + " pixels");
+  if (!insideModelImage(model, pixel)) throw Failure(outsideImageText(model, pixel));
+}
+
+bool onImagePixels(const TAV& model, const zel::PixelCoordinate& pixel) {
+  return pixel.x >= -0.5 && pixel.y >= -0.5 && pixel.x < model.width - 0.5 &&
+         pixel.y < model.height - 0.5;
+}
+
+std::vector<zel::PixelCoordinate> groundToImageOnPosts(TAV& model,
+                                                       std::vector<zel::DecimalCoordinate>& grounds,
+                                                       std::vector<std::string>& errors) {
+  errors.assign(grounds.size(), std::string());
+  std::vector<size_t> open;  // points whose height is still being sought
+  for (size_t i = 0; i < grounds.size(); ++i) {
+    if (std::isnan(grounds[i].elev)) {
+      grounds[i].elev = model.HEIGHT_OFF;
+      open.push_back(i);
+    }
   }
+  for (int iteration = 0; iteration < MAX_HEIGHT_ITERATIONS && !open.empty(); ++iteration) {
+    std::vector<zel::DecimalCoordinate> trial;
+    trial.reserve(open.size());
+    for (size_t i : open) trial.push_back(grounds[i]);
+    const std::vector<zel::PixelCoordinate> pixels = model.groundToImage(trial);
+    std::vector<std::string> messages;
+    const std::vector<zel::ErrorCoordinate> onPosts = model.imageToGround(pixels, &messages);
+    std::vector<size_t> still;
+    for (size_t k = 0; k < open.size(); ++k) {
+      const size_t i = open[k];
+      const double found = onPosts[k].getElev();
+      if (!std::isfinite(found)) {
+        errors[i] =
+            "no elevation under the point (" + libraryText(messages[k]) + "): give its height";
+        continue;
+      }
+      const bool settled = std::fabs(found - grounds[i].elev) < HEIGHT_SETTLED_M;
+      grounds[i].elev = found;
+      if (!settled) still.push_back(i);
+    }
+    open.swap(still);
+  }
+  for (size_t i : open) errors[i] = "the elevation under the point did not settle: give its height";
+  return model.groundToImage(grounds);
 }
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Command.h"
 #include "Commands.h"
 
 namespace {
@@ -16,32 +17,73 @@ struct Subcommand {
 };
 
 const Subcommand SUBCOMMANDS[] = {
-    {"info", cli::infoCommand, "list the headers, extensions and segments of a NITF file",
-     "usage: vuziza info FILE [--json]\n"
+    {"info", cli::infoCommand, "summary of a NITF file: images, corners, camera model, posts",
+     "usage: vuziza info FILE [--all] [--json]\n"
      "\n"
-     "Lists the file header, every image subheader with its extensions, every data\n"
-     "extension segment, and whether the file is a product (a NITF 2.1 file whose\n"
-     "image carries RPC00B and ICHIPB and which holds elevation segments).\n"
-     "  --json   one JSON object instead of the listings\n"},
-    {"i2g", cli::imageToGroundCommand, "latitude, longitude, elevation, CE90, LE90 of a chip pixel",
-     "usage: vuziza i2g FILE [X Y] [--height H] [--full-read] [--json]\n"
+     "Summarises a NITF file: version and length, every image segment (size, bands,\n"
+     "coding, corners from IGEOLO), whether the file is a product (a NITF 2.1 file\n"
+     "whose image carries RPC00B and ICHIPB and which holds elevation segments) and,\n"
+     "for a product, its ground sample distance and the elevation segments with their\n"
+     "post counts. A file shorter than the length its header states is reported.\n"
+     "  --all    also list every field of every header and extension\n"
+     "  --json   one JSON object shaped like gdalinfo -json where the concepts match\n"
+     "           (size [width, height], cornerCoordinates, wgs84Extent, bands), with\n"
+     "           rpc (every RPC00B value), ichipb and elevationSegments; -json also works\n"},
+    {"i2g", cli::imageToGroundCommand, "latitude, longitude, elevation, CE90, LE90 of chip pixels",
+     "usage: vuziza i2g FILE [X Y] [--height H] [--lonlat] [--full-read] [--json]\n"
      "\n"
-     "Maps chip pixel (X = sample, Y = line) of the product FILE to the ground:\n"
+     "Maps chip pixels (X = sample, Y = line) of the product FILE to the ground:\n"
      "latitude and longitude in degrees, elevation in metres above the WGS 84\n"
      "ellipsoid, and the 90 % circular (CE90) and linear (LE90) errors in metres.\n"
-     "The elevation comes from the product's elevation posts unless --height gives it.\n"
-     "Without X Y, points are read from standard input, one \"X Y\" per line.\n"
-     "  --height H   solve on the ellipsoid raised by H metres\n"
-     "  --full-read  build the model through the complete NITF reading\n"
-     "  --json       one JSON object per point\n"},
-    {"g2i", cli::groundToImageCommand, "the chip pixel of a ground point",
-     "usage: vuziza g2i FILE [LAT LON H] [--full-read] [--json]\n"
+     "The elevation comes from the product's elevation posts unless it is given.\n"
      "\n"
-     "Maps a ground point (latitude and longitude in degrees, height H in metres\n"
-     "above the WGS 84 ellipsoid) to the chip pixel (x = sample, y = line) of the\n"
-     "product FILE. Without LAT LON H, points are read from standard input, one per line.\n"
+     "With X Y on the command line the answer is a \"key: value\" listing. Without\n"
+     "them, points are read from standard input, one \"X Y [H]\" per line (H: the\n"
+     "elevation of that point, in place of the posts), and each is answered on one\n"
+     "line, in input order, with the columns\n"
+     "  X Y LATITUDE LONGITUDE ELEVATION CE90 LE90\n"
+     "A point that cannot be solved gets \"nan\" columns and a message on standard\n"
+     "error naming its input line; the exit status is then 1.\n"
+     "  --height H   elevation in metres for every point without its own H\n"
+     "  --lonlat     longitude before latitude in the answer (as gdaltransform, cs2cs)\n"
      "  --full-read  build the model through the complete NITF reading\n"
-     "  --json       one JSON object per point\n"},
+     "  --json       JSON: one object, or one object per line (JSON Lines) for\n"
+     "               standard input, keys x y latitude longitude elevation ce90 le90\n"
+     "               (null for a failed value, and \"error\")\n"},
+    {"g2i", cli::groundToImageCommand, "the chip pixel of ground points",
+     "usage: vuziza g2i FILE [LAT LON [H]] [--lonlat] [--full-read] [--json]\n"
+     "\n"
+     "Maps ground points (latitude and longitude in degrees, elevation H in metres\n"
+     "above the WGS 84 ellipsoid) to chip pixels (x = sample, y = line) of the\n"
+     "product FILE, and says whether the pixel falls inside the image (its nearest\n"
+     "pixel centre is one of the image's pixels). Without H, the elevation is that\n"
+     "of the product's posts under the point: found by iterating ground-to-image and\n"
+     "image-to-ground on the posts, from the camera model's HEIGHT_OFF, until it\n"
+     "changes by less than a millimetre.\n"
+     "\n"
+     "With the point on the command line the answer is a \"key: value\" listing.\n"
+     "Without it, points are read from standard input, one \"LAT LON [H]\" per line,\n"
+     "and each is answered on one line, in input order, with the columns\n"
+     "  LATITUDE LONGITUDE ELEVATION X Y inside|outside\n"
+     "A point that cannot be solved gets \"nan\" columns and a message on standard\n"
+     "error naming its input line; the exit status is then 1.\n"
+     "  --lonlat     longitude before latitude, in the input and in the answer\n"
+     "  --full-read  build the model through the complete NITF reading\n"
+     "  --json       JSON: one object, or one object per line (JSON Lines) for\n"
+     "               standard input, keys latitude longitude elevation x y inside\n"},
+    {"value", cli::valueCommand, "the pixel values of every band at a pixel or a ground point",
+     "usage: vuziza value FILE X Y [--image N] [--json]\n"
+     "       vuziza value FILE --ground LAT LON [H] [--lonlat] [--json]\n"
+     "\n"
+     "Lists the value of every band of image segment N (from 1, default 1) at chip\n"
+     "pixel (X, Y) (rounded to the nearest pixel), or at the pixel of a ground point\n"
+     "of the product FILE (through ground-to-image; without H the elevation comes\n"
+     "from the posts, as in g2i). Values are the samples as the library decodes them:\n"
+     "8 bits per band (16-bit data scaled by ABPP).\n"
+     "  --ground     the point is LAT LON [H] (degrees, metres above WGS 84)\n"
+     "  --lonlat     with --ground: LON before LAT\n"
+     "  --image N    the image segment (with X Y)\n"
+     "  --json       one JSON object\n"},
     {"height", cli::heightCommand, "the height of an object from base, top and shadow tip",
      "usage: vuziza height FILE (two of: --base X Y, --top X Y, --shadow X Y)\n"
      "                      [--other FILE2] [--full-read] [--json]\n"
@@ -55,19 +97,23 @@ const Subcommand SUBCOMMANDS[] = {
      "  --full-read    build the models through the complete NITF reading\n"
      "  --json         one JSON object\n"},
     {"chip", cli::chipCommand, "write a part of the image as JPEG",
-     "usage: vuziza chip FILE X Y W H OUT.jpg [--image N]\n"
+     "usage: vuziza chip FILE X Y W H OUT.jpg [--image N] [--json]\n"
      "\n"
      "Writes the W x H pixels whose upper left corner is pixel (X, Y) of image\n"
      "segment N (from 1, default 1) of FILE as a JPEG file. Pixels outside the image\n"
-     "are white.\n"},
-    {"quicklook", cli::quicklookCommand, "a reduced image with the elevation posts drawn on it",
-     "usage: vuziza quicklook FILE OUT.jpg [--size PIXELS] [--json]\n"
+     "are white. Lists what was written: the file, its size, the window and bands.\n"
+     "  --json   one JSON object\n"},
+    {"quicklook", cli::quicklookCommand, "a reduced image with a legend and the posts drawn on it",
+     "usage: vuziza quicklook FILE OUT.jpg [--size PIXELS] [--no-posts] [--json]\n"
      "\n"
-     "Writes the product's image reduced to at most PIXELS (default 1024) on its\n"
-     "longer side as a JPEG file, with every elevation post drawn as a dot coloured\n"
-     "by its elevation (blue low, red high), and lists the image size, the ground\n"
-     "sample distance, the elevation range and the ground coordinates of the four\n"
-     "image corners.\n"},
+     "Writes the image reduced to at most PIXELS (default 1024) on its longer side as\n"
+     "a JPEG file, contrast-stretched from the 2nd to the 98th percentile. On a\n"
+     "product it draws every elevation post as a dot coloured by its elevation (blue\n"
+     "low, red high) with a colour bar and its range in metres, a north arrow from\n"
+     "the camera model, the latitude and longitude of each corner and the ground\n"
+     "sample distance; it lists the same.\n"
+     "  --no-posts   leave the posts out (the legend stays)\n"
+     "  --json       one JSON object\n"},
     {"make-product", cli::makeProductCommand, "write a synthetic product with known truth",
      "usage: vuziza make-product OUT.ntf [--form 1|2] [--lat LAT] [--lon LON]\n"
      "                           [--size PIXELS] [--truth FILE] [--json]\n"
@@ -90,26 +136,43 @@ void printUsage(std::ostream& out) {
     name.resize(14, ' ');
     out << "  " << name << command.summary << "\n";
   }
+  out << "\noptions:\n"
+         "  --help        this overview (SUBCOMMAND --help: that subcommand)\n"
+         "  --version     the version of vuziza\n"
+         "\nexit status: 0 success, 1 failure (a file that cannot be read, a point that\n"
+         "cannot be solved), 2 usage error (arguments or input lines not understood).\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    printUsage(argc < 2 ? std::cerr : std::cout);
-    return argc < 2 ? 2 : 0;
+  // Whatever the library prints goes to standard error from here on.
+  cli::protectStandardOutput();
+  std::ostream& out = cli::out();
+  if (argc < 2) {
+    printUsage(std::cerr);
+    return cli::EXIT_USAGE;
+  }
+  const std::string first = argv[1];
+  if (first == "--help" || first == "-h") {
+    printUsage(out);
+    return 0;
+  }
+  if (first == "--version") {
+    out << "vuziza " << VUZIZA_VERSION << std::endl;
+    return 0;
   }
   const std::vector<std::string> words(argv + 2, argv + argc);
   for (const Subcommand& command : SUBCOMMANDS) {
-    if (argv[1] != std::string(command.name)) continue;
+    if (first != command.name) continue;
     for (const std::string& word : words) {
       if (word == "--help" || word == "-h") {
-        std::cout << command.help;
+        out << command.help << std::flush;
         return 0;
       }
     }
     return command.run(words);
   }
-  std::cerr << "vuziza: unknown subcommand \"" << argv[1] << "\" (see vuziza --help)\n";
-  return 2;
+  std::cerr << "vuziza: unknown subcommand \"" << first << "\" (see vuziza --help)\n";
+  return cli::EXIT_USAGE;
 }
