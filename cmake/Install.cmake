@@ -42,6 +42,20 @@ if(BUILD_SHARED_LIBS)
   set(VUZIZA_CONFIG_PRIVATE_DEPENDENCIES "# zlib and libjpeg are private to the shared library.")
 else()
   set(VUZIZA_CONFIG_PRIVATE_DEPENDENCIES "# A static library: its users link its dependencies too.\nfind_dependency(ZLIB)\nfind_dependency(JPEG)")
+  if(VUZIZA_HAVE_OPENJPEG)
+    string(APPEND VUZIZA_CONFIG_PRIVATE_DEPENDENCIES [[
+
+if(NOT TARGET vuziza::openjp2)
+  find_library(VUZIZA_OPENJPEG_LIBRARY NAMES openjp2)
+  if(NOT VUZIZA_OPENJPEG_LIBRARY)
+    set(${CMAKE_FIND_PACKAGE_NAME}_FOUND FALSE)
+    set(${CMAKE_FIND_PACKAGE_NAME}_NOT_FOUND_MESSAGE "vuziza was built with OpenJPEG (libopenjp2)")
+    return()
+  endif()
+  add_library(vuziza::openjp2 UNKNOWN IMPORTED)
+  set_target_properties(vuziza::openjp2 PROPERTIES IMPORTED_LOCATION "${VUZIZA_OPENJPEG_LIBRARY}")
+endif()]])
+  endif()
 endif()
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/vuzizaConfig.cmake.in
   ${PROJECT_BINARY_DIR}/vuzizaConfig.cmake

@@ -1,7 +1,7 @@
 #include "NitfASDE.h"
 
 #include <limits>
-#include "../nitf/FieldText.h"
+#include "../codec/FieldText.h"
 
 namespace {
 const char* const BLOCKA_TAG = "BLOCKA";
