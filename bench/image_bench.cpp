@@ -1,16 +1,27 @@
 // Reading the pixels of a 10,000 x 10,000 three-band image segment, whole
 // and as a 1024 x 1024 chip, uncompressed (IMODE "B", 1024-pixel blocks) and
 // JPEG C3 (IMODE "P", 512-pixel blocks), against reading the file's bytes
-// with a plain stream. Rates are bytes of pixels delivered per second (the
-// reference: bytes of the file read).
+// with a plain stream; and JPEG 2000 C8 (written by GDAL's NITF driver with
+// its JP2OpenJPEG driver, 1024 x 1024 tiles, 10:1), beside GDAL reading the
+// same file and window (GDAL's C API, one thread, dataset opened per
+// iteration so that its block cache does not serve repeats; CPU time of
+// the whole process, since GDAL may decode on threads of its own). Rates are
+// bytes of pixels delivered per second (the reference: bytes of the file
+// read).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifdef VUZIZA_BENCH_GDAL
+#include <cpl_conv.h>
+#include <gdal.h>
+#endif
 
 #include "nitf/FileHeader.h"
 #include "nitf/ImageHeader.h"
@@ -165,6 +176,79 @@ void BM_ReadImageUncompressed(benchmark::State& state) { readWhole(state, uncomp
 void BM_ReadImageChipUncompressed(benchmark::State& state) { readChip(state, uncompressedPath()); }
 void BM_ReadImageJpeg(benchmark::State& state) { readWhole(state, jpegPath()); }
 void BM_ReadImageChipJpeg(benchmark::State& state) { readChip(state, jpegPath()); }
+
+#ifdef VUZIZA_BENCH_GDAL
+
+// The C8 file, written once and kept in the scratch folder between runs
+// (encoding 300 MB takes minutes).
+const std::string& jpeg2000Path() {
+  static const std::string path = [] {
+    const std::string p = testsupport::scratchPath("../image-bench-c8.ntf");
+    if (std::ifstream(p).good()) return p;
+    GDALAllRegister();
+    GDALDatasetH source = GDALCreate(GDALGetDriverByName("MEM"), "", SIZE, SIZE, 3, GDT_Byte, nullptr);
+    std::vector<unsigned char> row(SIZE);
+    for (int b = 0; b < 3; ++b) {
+      GDALRasterBandH band = GDALGetRasterBand(source, b + 1);
+      for (int r = 0; r < SIZE; ++r) {
+        for (int c = 0; c < SIZE; ++c) row[c] = sample(r, c, b);
+        if (GDALRasterIO(band, GF_Write, 0, r, SIZE, 1, row.data(), SIZE, 1, GDT_Byte, 0, 0) != CE_None) {
+          return std::string();
+        }
+      }
+      GDALSetRasterColorInterpretation(band, static_cast<GDALColorInterp>(GCI_RedBand + b));
+    }
+    const char* options[] = {"IC=C8", "BLOCKSIZE=1024", "TARGET=10", nullptr};
+    const std::string temporary = p + ".part";
+    GDALDatasetH written = GDALCreateCopy(GDALGetDriverByName("NITF"), temporary.c_str(), source,
+                                          FALSE, const_cast<char**>(options), nullptr, nullptr);
+    GDALClose(source);
+    if (written == nullptr) return std::string();
+    GDALClose(written);
+    std::rename(temporary.c_str(), p.c_str());
+    return p;
+  }();
+  return path;
+}
+
+void gdalRead(benchmark::State& state, int x, int y, int width, int height) {
+  const std::string& path = jpeg2000Path();
+  GDALAllRegister();
+  CPLSetConfigOption("GDAL_NUM_THREADS", "1");
+  CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
+  std::vector<unsigned char> pixels(3LL * width * height);
+  for (auto _ : state) {
+    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
+    if (ds == nullptr ||
+        GDALDatasetRasterIO(ds, GF_Read, x, y, width, height, pixels.data(), width, height,
+                            GDT_Byte, 3, nullptr, 3, 3LL * width, 1) != CE_None) {
+      state.SkipWithError("GDAL read failed");
+    }
+    if (ds != nullptr) GDALClose(ds);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.SetBytesProcessed(state.iterations() * 3LL * width * height);
+}
+
+void BM_ReadImageJpeg2000(benchmark::State& state) {
+  if (jpeg2000Path().empty()) return state.SkipWithError("GDAL could not write the C8 file");
+  readWhole(state, jpeg2000Path());
+}
+void BM_GdalReadJpeg2000(benchmark::State& state) { gdalRead(state, 0, 0, SIZE, SIZE); }
+void BM_ReadImageChipJpeg2000(benchmark::State& state) {
+  if (jpeg2000Path().empty()) return state.SkipWithError("GDAL could not write the C8 file");
+  readChip(state, jpeg2000Path());
+}
+void BM_GdalReadChipJpeg2000(benchmark::State& state) { gdalRead(state, 4700, 3300, CHIP, CHIP); }
+
+// CPU time of the whole process: GDAL's JPEG 2000 driver may decode on
+// threads of its own.
+BENCHMARK(BM_ReadImageJpeg2000)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime();
+BENCHMARK(BM_GdalReadJpeg2000)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime();
+BENCHMARK(BM_ReadImageChipJpeg2000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_GdalReadChipJpeg2000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime();
+
+#endif
 
 BENCHMARK(BM_PlainStreamReadOfTheFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadImageUncompressed)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -1,12 +1,49 @@
-# Every dependency comes from a Debian package; scripts/setup installs them.
+# The library's dependencies. zlib and libjpeg (and optional codecs) are private
+# to the library: no installed header includes them. newmat is public: its
+# matrix types and exception class are part of the interface.
+# On Debian, scripts/setup installs them all.
 find_package(ZLIB REQUIRED)
 find_package(JPEG REQUIRED)
 
-find_path(NEWMAT_INCLUDE_DIR newmat/newmat.h REQUIRED)
-find_library(NEWMAT_LIBRARY NAMES newmat REQUIRED)
-if(NOT TARGET vuziza::newmat)
-  add_library(vuziza::newmat UNKNOWN IMPORTED)
-  set_target_properties(vuziza::newmat PROPERTIES
-    IMPORTED_LOCATION "${NEWMAT_LIBRARY}"
-    INTERFACE_INCLUDE_DIRECTORIES "${NEWMAT_INCLUDE_DIR}")
+# newmat: vuziza::newmat carries its headers (and, when prebuilt, its library).
+if(VUZIZA_NEWMAT_SOURCE_DIR)
+  # Built from its sources into the library, with the library's own toolchain
+  # (clang and libc++, Android's NDK, ...).
+  include(${CMAKE_CURRENT_LIST_DIR}/NewmatFromSource.cmake)
+else()
+  # Debian's libnewmat10-dev.
+  find_path(NEWMAT_INCLUDE_DIR newmat/newmat.h REQUIRED)
+  find_library(NEWMAT_LIBRARY NAMES newmat REQUIRED)
+  if(NOT TARGET vuziza::newmat)
+    add_library(vuziza::newmat UNKNOWN IMPORTED)
+    set_target_properties(vuziza::newmat PROPERTIES
+      IMPORTED_LOCATION "${NEWMAT_LIBRARY}"
+      INTERFACE_INCLUDE_DIRECTORIES "${NEWMAT_INCLUDE_DIR}")
+  endif()
 endif()
+
+# JPEG 2000 image data (IC "C8", "M8") through OpenJPEG (Debian: libopenjp2-7-dev).
+# AUTO: used when found; ON: required; OFF: not used (C8 and M8 segments then
+# do not decode). A private dependency of the library: no installed header
+# includes OpenJPEG's.
+set(VUZIZA_OPENJPEG AUTO CACHE STRING "Decode JPEG 2000 image data with OpenJPEG (AUTO, ON, OFF)")
+set_property(CACHE VUZIZA_OPENJPEG PROPERTY STRINGS AUTO ON OFF)
+set(VUZIZA_HAVE_OPENJPEG OFF)
+if(NOT VUZIZA_OPENJPEG STREQUAL "OFF")
+  # Header and library found directly (Debian's OpenJPEGConfig.cmake names
+  # tools that libopenjp2-7-dev does not install); works for cross sysroots.
+  find_path(OPENJPEG_INCLUDE_DIR openjpeg.h PATH_SUFFIXES openjpeg-2.5 openjpeg-2.4 openjpeg-2.3)
+  find_library(OPENJPEG_LIBRARY NAMES openjp2)
+  if(OPENJPEG_INCLUDE_DIR AND OPENJPEG_LIBRARY)
+    set(VUZIZA_HAVE_OPENJPEG ON)
+    if(NOT TARGET vuziza::openjp2)
+      add_library(vuziza::openjp2 UNKNOWN IMPORTED)
+      set_target_properties(vuziza::openjp2 PROPERTIES
+        IMPORTED_LOCATION "${OPENJPEG_LIBRARY}"
+        INTERFACE_INCLUDE_DIRECTORIES "${OPENJPEG_INCLUDE_DIR}")
+    endif()
+  elseif(VUZIZA_OPENJPEG STREQUAL "ON")
+    message(FATAL_ERROR "VUZIZA_OPENJPEG=ON but OpenJPEG (openjpeg.h, libopenjp2) was not found")
+  endif()
+endif()
+message(STATUS "JPEG 2000 through OpenJPEG: ${VUZIZA_HAVE_OPENJPEG}")

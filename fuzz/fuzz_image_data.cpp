@@ -3,9 +3,10 @@
 //   pixels whole (when small) and as chips, the buffer layouts, and writing
 //   the segment back;
 // - the bytes after an 8-byte selector as the image data of a subheader the
-//   selector describes (size, blocks, bands, IMODE, NBPP, IC "NC" or "C3"),
-//   so that the un-blocking, the JPEG block scan and libjpeg see the bytes
-//   directly.
+//   selector describes (size, blocks, bands, IMODE "B", "P", "R" or "S",
+//   NBPP 1, 8, 12 or 16, IC "NC", "NM", "C3", "M3", "C8" or "M8"), so that
+//   the un-blocking, the mask tables, the JPEG block scan, libjpeg and
+//   OpenJPEG see the bytes directly.
 // SEEDS: nitf-corpus
 #include <cstddef>
 #include <cstdint>
@@ -94,9 +95,27 @@ void asImageData(const uint8_t* data, size_t size) {
   image.irep = rgb ? "RGB" : "MONO";
   image.nbands = rgb ? 3 : 1 + ((s[5] >> 1) & 1);  // MONO with one or two bands
   image.imode = (s[5] & 4) != 0 ? 'P' : 'B';
+  if ((s[5] & 32) != 0) image.imode = image.imode == 'P' ? 'S' : 'R';
   image.nbpp = (s[5] & 8) != 0 ? 16 : 8;
-  image.abpp = image.nbpp == 16 ? 1 + (s[6] & 15) : 8;
-  image.ic = (s[5] & 16) != 0 ? "C3" : "NC";
+  if ((s[5] & 64) != 0) image.nbpp = image.nbpp == 16 ? 12 : 1;
+  image.abpp = image.nbpp >= 12 ? 1 + (s[6] & 15) : image.nbpp;
+  // Codings: uncompressed or JPEG blocks, masked or not, or JPEG 2000
+  // (the body a codestream, after a mask table for "M8").
+  const bool jpeg = (s[5] & 16) != 0;
+  switch ((s[6] >> 4) & 3) {
+    case 0:
+      image.ic = jpeg ? "C3" : "NC";
+      break;
+    case 1:
+      image.ic = jpeg ? "M3" : "NM";
+      break;
+    case 2:
+      image.ic = "C8";
+      break;
+    default:
+      image.ic = "M8";
+  }
+  if (image.ic != "NC" && image.ic != "NM") image.comrat = "00.0";
   const std::string body(reinterpret_cast<const char*>(data + 8), size - 8);
   ImageHeader layout(image);
   const std::string& path = scratchFile(singleImageFile(layout, body));

@@ -99,8 +99,11 @@ double CommonModel::cep_doc(double c11, double c12, double c21, double c22) {
   const double det = c11 * c22 - c12 * c21;
   const double trace = c11 + c22;
   // A covariance has both eigenvalues >= 0: their product (det) and their sum
-  // (trace) must not be negative.
-  if (det < 0.0 || trace < 0.0) {
+  // (trace) must not be negative. Rounding can leave the determinant of a
+  // singular covariance (a variance along one direction only) a hair below
+  // zero; that is still a covariance.
+  const double roundingFloor = -1e-12 * trace * trace;
+  if (det < roundingFloor || trace < 0.0) {
     throw new BaseException("Cannot calculate CE: Matrix is not positive definite");
   }
   // Eigenvalues (t +- s) / 2. The discriminant is written as
@@ -180,6 +183,16 @@ void CommonModel::calculatePositionError(const double position[3], const double 
     for (int j = 0; j < 3; ++j) {
       enu[i][j] =
           left[i][0] * rotation[j][0] + left[i][1] * rotation[j][1] + left[i][2] * rotation[j][2];
+    }
+  }
+  // Horizontal entries that are only rounding noise of the whole covariance
+  // (a variance along the vertical alone leaves about 1e-16 of it there, of
+  // either sign) are zero, so that such a covariance has no horizontal error
+  // rather than a determinant that rounding made negative.
+  const double noise = 1e-14 * std::fabs(enu[0][0] + enu[1][1] + enu[2][2]);
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      if (std::fabs(enu[i][j]) < noise) enu[i][j] = 0.0;
     }
   }
   const double ce = cep_doc(enu[0][0], enu[0][1], enu[1][0], enu[1][1]);

@@ -1,5 +1,6 @@
-// Image pixels of an uncompressed segment: whole images and chips, the
-// un-blocking of IMODE "B" and "P" data, 16-bit to 8-bit conversion.
+// Image pixels: whole images and chips of uncompressed (IMODE "B", "P",
+// "R", "S"; 1, 8, 12 and 16-bit samples), JPEG and JPEG 2000 segments, masked
+// or not; the un-blocking of IMODE "B" and "P" data; 16-bit to 8-bit conversion.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -7,9 +8,13 @@
 
 #include "ImageHeader.h"
 #include "ImageLayout.h"
+#include "ImageMask.h"
+#include "Jpeg2000.h"
 #include "JpegBlocks.h"
 
 using vuziza_nitf::ImageLayout;
+using vuziza_nitf::ImageMask;
+using vuziza_nitf::Jpeg2000;
 using vuziza_nitf::SegmentReader;
 
 namespace {
@@ -104,54 +109,151 @@ void convert16(const unsigned char* in, unsigned char* out, long long count, Sam
   }
 }
 
-// True when the segment's data hold at least half of the blocks that have
-// image pixels (missing bytes read as 0; files cut short by a few bytes
-// exist). This bounds every buffer of the readers by the size of the file.
-bool dataHoldBlocks(const ImageLayout& l, long long available) {
-  const long long blockBytes = l.blockBytes();
-  if (blockBytes <= 0 || available <= 0 || blockBytes / 2 > available) return false;
-  const long long blocks = l.usedBlockColumns() * l.usedBlockRows();
-  return blocks <= 2 * available / blockBytes;
+// The 8-bit value of a stored sample `v` (pad values).
+unsigned char toByte(unsigned v, const ImageLayout& l, int abpp) {
+  if (l.sampleBits > 8) return SampleScale(abpp)(v);
+  return static_cast<unsigned char>(v > 255 ? 255 : v);
 }
 
-// Reads rows [r0, r1) of block (row i, column j), at full block width, into
-// `work` as 8-bit samples and describes them. IMODE "B" reads the first bpp
-// band planes only.
-BlockSamples readBlockRows(SegmentReader& in, const ImageLayout& l, int abpp, long long i,
-                           long long j, long long r0, long long r1,
-                           std::vector<unsigned char>& work) {
+// Unpacks `count` samples of 1 or 12 bits into one byte each: 1-bit
+// samples (from the most significant bit of in[0] on) as 0 or 1, 12-bit
+// ones scaled by ABPP. 12-bit samples are taken in pairs from three bytes
+// b0 b1 b2 as GDAL reads them: the first is b0 with the high half of b1
+// above it, the second the low half of b2, the low half of b1 and the high
+// half of b2, from the most significant end.
+void unpack(const unsigned char* in, long long count, int bits, SampleScale scale,
+            unsigned char* out) {
+  if (bits == 1) {
+    for (long long k = 0; k < count; ++k) out[k] = (in[k >> 3] >> (7 - (k & 7))) & 1;
+    return;
+  }
+  for (long long k = 0; k < count; ++k) {
+    const unsigned char* p = in + 3 * (k >> 1);
+    const unsigned v = (k & 1) == 0 ? ((static_cast<unsigned>(p[1]) >> 4) << 8 | p[0])
+                                    : ((static_cast<unsigned>(p[2]) & 0x0F) << 8 |
+                                       (static_cast<unsigned>(p[1]) & 0x0F) << 4 | p[2] >> 4);
+    out[k] = scale(v);
+  }
+}
+
+// Where the stored units (see ImageLayout::unitBytes) of an uncompressed
+// segment are: in block order after the mask table, or where the mask
+// table puts them.
+struct StoredUnits {
+  const ImageLayout& l;
+  const ImageMask& mask;
+  // Offset of band `b`'s unit of block (row i, column j) from the start of
+  // the segment's data (band 0's for IMODE other than "S"); -1 when the
+  // block is not recorded.
+  long long start(long long i, long long j, long long b) const {
+    const long long block = i * l.blockColumns + j;
+    const long long index = l.mode == 'S' ? b * l.blockColumns * l.blockRows + block : block;
+    return mask.blockStart(index, l.unitBytes());
+  }
+};
+
+// Reads rows [r0, r1) of block (row i, column j), at full block width, as
+// 8-bit samples into `work` and describes them in `s`. A block that is not
+// recorded reads as the pad value. False when the file does not hold the
+// bytes the rows need (whole units of packed samples).
+bool readBlockRows(SegmentReader& in, const ImageLayout& l, const ImageMask& mask, int abpp,
+                   long long i, long long j, long long r0, long long r1,
+                   std::vector<unsigned char>& work, BlockSamples& s) {
   const long long rows = r1 - r0;
+  const long long bw = l.blockWidth;
+  const StoredUnits stored{l, mask};
+  const long long units = l.mode == 'S' ? l.planes() : 1;
   const long long sb = l.sampleBytes;
-  const long long blockStart = (i * l.blockColumns + j) * l.blockBytes();
-  BlockSamples s;
-  s.mode = l.mode;
-  s.bands = l.bands;
-  if (l.mode == 'B') {
-    const long long planeSamples = rows * l.blockWidth;
+  // The end of the bytes each unit must supply for rows [r0, r1): whole
+  // units of packed samples, else up to row r1 of the last plane read.
+  long long needed = l.unitBytes();
+  if (!l.packed()) {
+    needed = l.mode == 'B'   ? ((l.planes() - 1) * bw * l.blockHeight + r1 * bw) * sb
+             : l.mode == 'S' ? r1 * bw * sb
+                             : r1 * bw * l.bands * sb;
+  }
+  long long starts[3] = {0, 0, 0};
+  bool missing = false;
+  for (long long u = 0; u < units; ++u) {
+    starts[u] = stored.start(i, j, u);
+    if (starts[u] < 0) {
+      missing = true;
+    } else if (starts[u] > in.available() - needed) {
+      return false;  // checked before anything is sized by the block
+    }
+  }
+  s = BlockSamples();
+  if (missing) {
+    const unsigned char pad = mask.hasPad ? toByte(mask.padValue, l, abpp) : 0;
+    work.assign(static_cast<size_t>(rows * bw * l.planes()), pad);
+    s.data = work.data();
+    s.mode = 'P';
+    s.bands = l.planes();
+    s.rowStride = bw * l.planes();
+    s = withLut(s, l);
+    return true;
+  }
+  const SampleScale scale(abpp);
+  // How the 8-bit block (rows from r0) is laid out, by IMODE.
+  const auto describe = [&](const unsigned char* rowsStart, long long planeStride) {
+    s.mode = l.mode == 'P' ? 'P' : 'B';
+    s.bands = l.bands;
+    s.planeStride = l.mode == 'R' ? bw : planeStride;
+    s.rowStride = l.mode == 'B' || l.mode == 'S' ? bw : bw * l.bands;
+    s.data = rowsStart;
+    s = withLut(s, l);
+  };
+  if (l.packed()) {
+    // Whole units, unpacked.
+    const long long samples = l.unitSamples();
+    std::vector<unsigned char> raw(static_cast<size_t>(l.unitBytes()));
+    work.resize(static_cast<size_t>(units * samples));
+    for (long long u = 0; u < units; ++u) {
+      if (!in.readAt(starts[u], raw.data(), l.unitBytes())) return false;
+      unpack(raw.data(), samples, l.sampleBits, scale, work.data() + u * samples);
+    }
+    const long long rowSamples = l.mode == 'B' || l.mode == 'S' ? bw : bw * l.bands;
+    describe(work.data() + r0 * rowSamples, bw * l.blockHeight);
+    return true;
+  }
+  if (l.mode == 'B' || l.mode == 'S') {
+    const long long planeSamples = rows * bw;
     work.resize(static_cast<size_t>(planeSamples * sb * l.planes()));
     for (int b = 0; b < l.planes(); ++b) {
       unsigned char* plane = work.data() + b * planeSamples * sb;
-      const long long at = blockStart + (b * l.blockWidth * l.blockHeight + r0 * l.blockWidth) * sb;
-      in.readAt(at, plane, planeSamples * sb);
-      if (sb == 2) convert16(plane, plane, planeSamples, SampleScale(abpp));
+      const long long at = l.mode == 'S' ? starts[b] + r0 * bw * sb
+                                         : starts[0] + (b * bw * l.blockHeight + r0 * bw) * sb;
+      if (!in.readAt(at, plane, planeSamples * sb)) return false;
+      if (sb == 2) convert16(plane, plane, planeSamples, scale);
     }
-    s.planeStride = planeSamples * sb;
-    s.rowStride = l.blockWidth;
+    describe(work.data(), planeSamples * sb);
   } else {
-    const long long samples = rows * l.blockWidth * l.bands;
+    const long long samples = rows * bw * l.bands;
     work.resize(static_cast<size_t>(samples * sb));
-    in.readAt(blockStart + r0 * l.blockWidth * l.bands * sb, work.data(), samples * sb);
-    if (sb == 2) convert16(work.data(), work.data(), samples, SampleScale(abpp));
-    s.rowStride = l.blockWidth * l.bands;
+    if (!in.readAt(starts[0] + r0 * bw * l.bands * sb, work.data(), samples * sb)) return false;
+    if (sb == 2) convert16(work.data(), work.data(), samples, scale);
+    describe(work.data(), 0);
   }
-  s.data = work.data();
-  return withLut(s, l);
+  return true;
 }
 
-// Uncompressed data are read for IC "NC" only: the data of any other code
-// (compressed, or masked with a mask table before the blocks) are not the
-// samples themselves.
-bool decodedAsUncompressed(const ImageHeader& h) { return h.ic == "NC"; }
+// The codings read: uncompressed ("NC", masked "NM"), JPEG blocks ("C3",
+// "M3"), JPEG 2000 ("C8", "M8"). Other codes (bi-level "C1", vector
+// quantisation "C4" and "M4", and the rest) are not decoded.
+enum class Coding { UNCOMPRESSED, JPEG, JPEG2000, OTHER };
+
+Coding codingOf(const std::string& ic) {
+  if (ic == "NC" || ic == "NM") return Coding::UNCOMPRESSED;
+  if (ic == "C3" || ic == "M3") return Coding::JPEG;
+  if (ic == "C8" || ic == "M8") return Coding::JPEG2000;
+  return Coding::OTHER;
+}
+
+// Mask table entries of a segment: one per block, per band block with
+// IMODE "S".
+long long maskEntries(const ImageLayout& l) {
+  return l.blockColumns * l.blockRows * (l.mode == 'S' ? l.bands : 1);
+}
 
 long long floorDiv(long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -203,20 +305,164 @@ void blockToPicture(ImageHeader& h, unsigned char* block, unsigned char* out, ch
 
 namespace {
 
-// Reads every block of an uncompressed segment into `pixels` (NROWS x NCOLS
-// x BPP bytes).
-void readUncompressed(ImageHeader& h, SegmentReader& in, const ImageLayout& l,
-                      unsigned char* pixels) {
-  std::vector<unsigned char> work;
-  const long long stride = l.cols * l.bpp;
-  for (long long i = 0; i < l.usedBlockRows(); ++i) {
-    for (long long j = 0; j < l.usedBlockColumns(); ++j) {
-      const long long rows = l.validRows(i);
-      const BlockSamples s = readBlockRows(in, l, h.abpp, i, j, 0, rows, work);
-      unsigned char* dst = pixels + i * l.blockHeight * stride + j * l.blockWidth * l.bpp;
-      place(s, l.bpp, rows, l.validColumns(j), dst, stride);
+// The part of the image a read fills: width x height pixels at column x,
+// row y (inside the image), whose upper left pixel is at `dst` in the
+// buffer, buffer rows `stride` bytes apart, `bpp` samples per pixel.
+struct Window {
+  long long x, y, width, height;
+  unsigned char* dst;
+  long long stride;
+  int bpp;
+};
+
+// Calls fn(block row, block column, r0, r1, c0, c1, destination) for each
+// block the window touches, with the rows [r0, r1) and columns [c0, c1) of
+// the block inside the window and the buffer address of pixel (r0, c0).
+// True when every call returned true (all blocks are visited regardless).
+template <typename Fn>
+bool forEachBlock(const ImageLayout& l, const Window& w, Fn fn) {
+  const long long firstColumn = std::max(0LL, floorDiv(w.x, l.blockWidth));
+  const long long lastColumn =
+      std::min(l.usedBlockColumns() - 1, floorDiv(w.x + w.width - 1, l.blockWidth));
+  const long long firstRow = std::max(0LL, floorDiv(w.y, l.blockHeight));
+  const long long lastRow =
+      std::min(l.usedBlockRows() - 1, floorDiv(w.y + w.height - 1, l.blockHeight));
+  bool ok = true;
+  for (long long by = firstRow; by <= lastRow; ++by) {
+    for (long long bx = firstColumn; bx <= lastColumn; ++bx) {
+      const long long top = by * l.blockHeight;
+      const long long left = bx * l.blockWidth;
+      const long long r0 = std::max(0LL, w.y - top);
+      const long long r1 = std::min(l.validRows(by), w.y + w.height - top);
+      const long long c0 = std::max(0LL, w.x - left);
+      const long long c1 = std::min(l.validColumns(bx), w.x + w.width - left);
+      if (r0 >= r1 || c0 >= c1) continue;
+      unsigned char* dst = w.dst + (top + r0 - w.y) * w.stride + (left + c0 - w.x) * w.bpp;
+      if (!fn(by, bx, r0, r1, c0, c1, dst)) ok = false;
     }
   }
+  return ok;
+}
+
+// Fills rows x columns pixels at `dst` with the pad value of a block that
+// is not recorded (0 without a pad value), through the look-up table when
+// the band has one.
+void placePad(const ImageLayout& l, const ImageMask& mask, int abpp, long long rows,
+              long long columns, unsigned char* dst, long long stride,
+              std::vector<unsigned char>& work) {
+  const unsigned char pad = mask.hasPad ? toByte(mask.padValue, l, abpp) : 0;
+  work.assign(static_cast<size_t>(columns * l.planes()), pad);
+  BlockSamples s;
+  s.data = work.data();
+  s.mode = 'P';
+  s.bands = l.planes();
+  s.rowStride = 0;  // every row the same
+  s = withLut(s, l);
+  place(s, l.bpp, rows, columns, dst, stride);
+}
+
+bool readUncompressedWindow(ImageHeader& h, SegmentReader& in, const ImageLayout& l,
+                            const ImageMask& mask, const Window& w) {
+  std::vector<unsigned char> work;
+  return forEachBlock(l, w,
+                      [&](long long by, long long bx, long long r0, long long r1, long long c0,
+                          long long c1, unsigned char* dst) {
+                        BlockSamples s;
+                        if (!readBlockRows(in, l, mask, h.abpp, by, bx, r0, r1, work, s)) {
+                          return false;
+                        }
+                        s.firstColumn = c0;
+                        place(s, l.bpp, r1 - r0, c1 - c0, dst, w.stride);
+                        return true;
+                      });
+}
+
+bool readJpegWindow(ImageHeader& h, SegmentReader& in, const ImageLayout& l,
+                    const ImageMask& mask, const Window& w) {
+  std::vector<unsigned char> work;
+  return forEachBlock(
+      l, w,
+      [&](long long by, long long bx, long long r0, long long r1, long long c0, long long c1,
+          unsigned char* dst) {
+        const long long block = by * l.blockColumns + bx;
+        if (mask.missing(block)) {
+          // 0 whatever the pad value, as GDAL reads masked JPEG blocks.
+          placePad(l, ImageMask(), h.abpp, r1 - r0, c1 - c0, dst, w.stride, work);
+          return true;
+        }
+        // Lines 0 to r1 of the block's picture; its columns c0 to c1.
+        const long long columns = l.validColumns(bx);
+        if (!JpegCodec::plausible(columns * r1 * l.bpp, in.available())) return false;
+        work.assign(static_cast<size_t>(columns * r1 * l.bpp), 255);
+        const bool decoded =
+            h.copyJPEGBlock(work.data(), static_cast<long long>(work.size()),
+                            static_cast<int>(columns), 0, 0, static_cast<int>(block));
+        BlockSamples s;
+        s.data = work.data() + r0 * columns * l.bpp;
+        s.mode = 'P';
+        s.bands = l.bpp;
+        s.rowStride = columns * l.bpp;
+        s.firstColumn = c0;
+        place(s, l.bpp, r1 - r0, c1 - c0, dst, w.stride);
+        return decoded;
+      });
+}
+
+bool readJpeg2000Window(ImageHeader& h, SegmentReader& in, const ImageLayout& l,
+                        const ImageMask& mask, const Window& w) {
+  Jpeg2000::Expected expected;
+  expected.cols = l.cols;
+  expected.rows = l.rows;
+  expected.bands = l.bands;
+  expected.nbpp = h.nbpp;
+  expected.abpp = h.abpp;
+  const long long start = mask.masked ? mask.dataStart : 0;
+  const bool ok = Jpeg2000::decode(
+      in, start, h.segmentLength - start, expected, w.x, w.y, w.width, w.height,
+      [&](const Jpeg2000::Piece& piece) {
+        BlockSamples s;
+        s.data = piece.samples;
+        s.mode = 'P';
+        s.bands = l.bands;
+        s.rowStride = piece.width * l.bands;
+        s = withLut(s, l);
+        place(s, l.bpp, piece.height, piece.width,
+              w.dst + (piece.y - w.y) * w.stride + (piece.x - w.x) * l.bpp, w.stride);
+      });
+  if (!ok || mask.blockOffsets.empty()) return ok;
+  std::vector<unsigned char> work;
+  forEachBlock(l, w,
+               [&](long long by, long long bx, long long r0, long long r1, long long c0,
+                   long long c1, unsigned char* dst) {
+                 if (mask.missing(by * l.blockColumns + bx)) {
+                   placePad(l, mask, h.abpp, r1 - r0, c1 - c0, dst, w.stride, work);
+                 }
+                 return true;
+               });
+  return true;
+}
+
+// The layout and mask table of a segment read uncompressed or as JPEG 2000.
+bool layoutAndMask(ImageHeader& h, Coding coding, SegmentReader& in, ImageLayout& l,
+                   ImageMask& mask) {
+  if (coding == Coding::UNCOMPRESSED) {
+    if (!ImageLayout::uncompressed(h, l)) return false;
+  } else if (coding == Coding::JPEG2000) {
+    if (!ImageLayout::banded(h, l) || h.nbpp < 1 || h.nbpp > 16) return false;
+  } else {
+    return false;
+  }
+  return ImageMask::read(h.ic, in, maskEntries(l), mask);
+}
+
+// True when an unmasked uncompressed segment's data, as the file holds
+// them, include every block with image pixels.
+bool holdsEveryBlock(const ImageLayout& l, const ImageMask& mask, SegmentReader& in) {
+  if (mask.masked) return true;  // each recorded block is checked as it is read
+  const StoredUnits stored{l, mask};
+  const long long last =
+      stored.start(l.usedBlockRows() - 1, l.usedBlockColumns() - 1, l.mode == 'S' ? l.planes() - 1 : 0);
+  return last >= 0 && last <= in.available() - l.unitBytes();
 }
 
 }  // namespace
@@ -231,12 +477,13 @@ bool ImageHeader::readImage() {
   if (path.empty()) return false;
   SegmentReader in(*this);
 
+  const Coding coding = codingOf(ic);
   bool ok = false;
-  if (ic == "C3") {
-    if (format == JPEG && nbpr == 1 && nbpc == 1) {
-      // The file's own stream.
+  if (coding == Coding::JPEG) {
+    if (ic == "C3" && format == JPEG && nbpr == 1 && nbpc == 1) {
+      // The file's own stream, when the file holds all of it.
       const long long length = in.available();
-      if (length <= 0) return false;
+      if (length <= 0 || length < segmentLength) return false;
       imageData = new (std::nothrow) unsigned char[static_cast<size_t>(length)];
       if (imageData == nullptr) return false;
       in.readAt(0, imageData, length);
@@ -246,15 +493,15 @@ bool ImageHeader::readImage() {
     ok = readAllJPEGBlocksRGB();
   } else {
     ImageLayout l;
-    if (!decodedAsUncompressed(*this) || !ImageLayout::uncompressed(*this, l) ||
-        !dataHoldBlocks(l, in.available())) {
-      return false;
-    }
+    ImageMask mask;
+    if (!layoutAndMask(*this, coding, in, l, mask)) return false;
+    if (coding == Coding::UNCOMPRESSED && !holdsEveryBlock(l, mask, in)) return false;
     imageData = new (std::nothrow) unsigned char[static_cast<size_t>(l.pixelBytes())];
     if (imageData == nullptr) return false;
     imageDataSize = l.pixelBytes();
-    readUncompressed(*this, in, l, imageData);
-    ok = true;
+    const Window w{0, 0, l.cols, l.rows, imageData, l.cols * l.bpp, l.bpp};
+    ok = coding == Coding::UNCOMPRESSED ? readUncompressedWindow(*this, in, l, mask, w)
+                                        : readJpeg2000Window(*this, in, l, mask, w);
   }
   if (imageData != nullptr) {
     if (format == JPEG) {
@@ -283,58 +530,29 @@ bool ImageHeader::readImageChip(int x, int y, int width, int height) {
   if (path.empty()) return false;
   SegmentReader in(*this);
 
+  const Coding coding = codingOf(ic);
   ImageLayout l;
-  const bool jpeg = ic == "C3";
-  bool ok = jpeg ? ImageLayout::grid(*this, l) && parseJPEGHeaders()
-                 : decodedAsUncompressed(*this) && ImageLayout::uncompressed(*this, l) &&
-                       dataHoldBlocks(l, in.available());
-  if (ok) {
-    // The blocks the chip touches.
-    const long long firstColumn = std::max(0LL, floorDiv(x, l.blockWidth));
-    const long long lastColumn = std::min(
-        l.usedBlockColumns() - 1, floorDiv(static_cast<long long>(x) + width - 1, l.blockWidth));
-    const long long firstRow = std::max(0LL, floorDiv(y, l.blockHeight));
-    const long long lastRow = std::min(
-        l.usedBlockRows() - 1, floorDiv(static_cast<long long>(y) + height - 1, l.blockHeight));
-    const long long stride = static_cast<long long>(width) * bpp;
-    std::vector<unsigned char> work;
-    for (long long by = firstRow; by <= lastRow; ++by) {
-      for (long long bx = firstColumn; bx <= lastColumn; ++bx) {
-        // The part of the block inside the chip, in block pixels.
-        const long long top = by * l.blockHeight;
-        const long long left = bx * l.blockWidth;
-        const long long r0 = std::max(0LL, y - top);
-        const long long r1 = std::min(l.validRows(by), y + static_cast<long long>(height) - top);
-        const long long c0 = std::max(0LL, x - left);
-        const long long c1 = std::min(l.validColumns(bx), x + static_cast<long long>(width) - left);
-        if (r0 >= r1 || c0 >= c1) continue;
-        unsigned char* dst = imageData + (top + r0 - y) * stride + (left + c0 - x) * bpp;
-        if (!jpeg) {
-          BlockSamples s = readBlockRows(in, l, abpp, by, bx, r0, r1, work);
-          s.firstColumn = c0;
-          place(s, bpp, r1 - r0, c1 - c0, dst, stride);
-          continue;
-        }
-        // Lines 0 to r1 of the block's picture; its columns c0 to c1.
-        const long long columns = l.validColumns(bx);
-        if (!JpegCodec::plausible(columns * r1 * bpp, in.available())) {
-          ok = false;
-          continue;
-        }
-        work.assign(static_cast<size_t>(columns * r1 * bpp), 255);
-        if (!copyJPEGBlock(work.data(), static_cast<long long>(work.size()),
-                           static_cast<int>(columns), 0, 0,
-                           static_cast<int>(by * l.blockColumns + bx))) {
-          ok = false;
-        }
-        BlockSamples s;
-        s.data = work.data() + r0 * columns * bpp;
-        s.mode = 'P';
-        s.bands = bpp;
-        s.rowStride = columns * bpp;
-        s.firstColumn = c0;
-        place(s, bpp, r1 - r0, c1 - c0, dst, stride);
-      }
+  ImageMask mask;
+  bool ok = coding == Coding::JPEG
+                ? ImageLayout::grid(*this, l) &&
+                      ImageMask::read(ic, in, l.blockColumns * l.blockRows, mask) &&
+                      parseJPEGHeaders()
+                : layoutAndMask(*this, coding, in, l, mask);
+  // The part of the chip inside the image.
+  const long long stride = static_cast<long long>(width) * bpp;
+  const long long x0 = std::max<long long>(0, x);
+  const long long y0 = std::max<long long>(0, y);
+  const long long x1 = std::min<long long>(static_cast<long long>(x) + width, l.cols);
+  const long long y1 = std::min<long long>(static_cast<long long>(y) + height, l.rows);
+  if (ok && x0 < x1 && y0 < y1) {
+    const Window w{x0, y0, x1 - x0, y1 - y0, imageData + (y0 - y) * stride + (x0 - x) * bpp,
+                   stride, bpp};
+    if (coding == Coding::UNCOMPRESSED) {
+      ok = readUncompressedWindow(*this, in, l, mask, w);
+    } else if (coding == Coding::JPEG) {
+      ok = readJpegWindow(*this, in, l, mask, w);
+    } else {
+      ok = readJpeg2000Window(*this, in, l, mask, w);
     }
   }
   if (format == JPEG) {

@@ -310,22 +310,28 @@ class ImageHeader {
   static void copyString(std::string& from, std::string& to);
 
   // ---- Image data (ImageData.cpp, ImageJpeg.cpp) ----
-  // Decoded: uncompressed data with NBPP 8 or 16 (16-bit samples scaled to 8
-  // bits by ABPP), IMODE "B" or "P", at least BPP bands (the first BPP are
-  // taken) or one band with three look-up tables (IREP "RGB/LUT"), IC "NC";
-  // IC "C3" baseline JPEG blocks. Other codes are not
-  // decoded (false). The buffer holds BPP 8-bit samples per pixel in the layout
-  // of `format`. Counts, lengths and offsets from the file are bounded by what
-  // the file holds; a read that cannot be done returns false.
+  // Decoded: uncompressed data, IC "NC" or masked "NM", with NBPP 1 (values
+  // 0 and 1), 8, 12 or 16 (12- and 16-bit samples scaled to 8 bits by ABPP),
+  // IMODE "B", "P", "R" or "S"; IC "C3" and masked "M3" baseline JPEG blocks;
+  // IC "C8" and masked "M8" JPEG 2000 when the library is built with
+  // OpenJPEG. Bands: at least BPP (the first BPP are taken) or one band with
+  // three look-up tables (IREP "RGB/LUT"). Blocks a mask table does not
+  // record read as the pad value (0 without one, and always 0 for JPEG).
+  // Other codes are not decoded (false). The buffer holds BPP 8-bit samples
+  // per pixel in the layout of `format`. Counts, lengths and offsets from the
+  // file are bounded by what the file holds; a read that cannot be done
+  // returns false.
 
   // Reads the whole image (NCOLS x NROWS pixels). False when the segment has
-  // no file path, its layout is not decoded, the file does not hold the data,
-  // or a JPEG block is corrupt (the buffer then holds what was decoded).
+  // no file path, its layout is not decoded, the file does not hold all of
+  // the data, or a compressed block or codestream is corrupt (the buffer then
+  // holds what was decoded).
   bool readImage();
   // Reads the chip of width x height pixels whose upper left pixel is column
   // x, row y of the image. Chip pixels outside the image stay 255 (white);
-  // only the blocks the chip touches are read. False (buffer white) as for
-  // readImage, and for a width or height below 1.
+  // only the blocks the chip touches are read (for JPEG 2000, only the
+  // chip's window is decoded). False as for readImage (for data missing from
+  // the file: those the chip needs), and for a width or height below 1.
   bool readImageChip(int x, int y, int width, int height);
   // Chooses the buffer layout; converts an existing RAW buffer. Throws
   // std::runtime_error (after printing its message) for any other conversion.
@@ -365,8 +371,9 @@ class ImageHeader {
   void readAndConvert16BitData(DataReader* source, unsigned char* out, long long count);
   // imageDataSize samples from the segment's reader.
   void readAndConvert16BitData(unsigned char* out);
-  // Builds the JPEG block tables (once). False when IC is not "C3", or the
-  // data cannot hold NBPR x NBPC blocks.
+  // Builds the JPEG block tables (once): by scanning the data (IC "C3") or
+  // from the mask table (IC "M3"; blocks not recorded keep -1). False for
+  // another IC, or data that cannot hold NBPR x NBPC blocks.
   bool parseJPEGHeaders();
   // The first of FF D9 [0, 2, 4, 6 or 8 zero bytes] FF D8, patterns tried in
   // that order: its position and number of zeros; -1 and 0 when none occurs.

@@ -1,4 +1,4 @@
-// JPEG-compressed image segments (IC "C3"): the block tables, block
+// JPEG-compressed image segments (IC "C3", masked "M3"): the block tables, block
 // decoding, and JPEG compression of a pixel buffer.
 #include <algorithm>
 #include <climits>
@@ -8,8 +8,10 @@
 
 #include "ImageHeader.h"
 #include "ImageLayout.h"
+#include "ImageMask.h"
 
 using vuziza_nitf::ImageLayout;
+using vuziza_nitf::ImageMask;
 using vuziza_nitf::SegmentReader;
 #include "JpegBlocks.h"
 
@@ -66,12 +68,58 @@ bool ImageHeader::findNext(const unsigned char* data, int count, int& position, 
   return false;
 }
 
+namespace {
+
+// The block tables of a masked JPEG segment (IC "M3") from its mask table:
+// each recorded block runs to the start of the next one in the data (or to
+// the end of the data); blocks not recorded keep -1.
+bool tablesFromMask(const ImageMask& mask, long long blocks, long long length, int* starts,
+                    int* ends) {
+  std::vector<long long> sorted;
+  for (long long k = 0; k < blocks; ++k) {
+    const long long start = mask.blockStart(k, 0);
+    if (start < 0) continue;
+    if (start >= length) return false;
+    starts[k] = static_cast<int>(start);
+    sorted.push_back(start);
+  }
+  std::sort(sorted.begin(), sorted.end());
+  for (long long k = 0; k < blocks; ++k) {
+    if (starts[k] < 0) continue;
+    const auto next = std::upper_bound(sorted.begin(), sorted.end(), starts[k]);
+    ends[k] = static_cast<int>((next == sorted.end() ? length : *next) - 2);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ImageHeader::parseJPEGHeaders() {
-  if (ic != "C3") return false;
+  if (ic != "C3" && ic != "M3") return false;
   if (blockStarts != nullptr && blockEnds != nullptr) return true;
   ImageLayout grid;
   if (!ImageLayout::grid(*this, grid)) return false;
   SegmentReader in(*this);
+  if (ic == "M3") {
+    ImageMask mask;
+    const long long blocks = grid.blockColumns * grid.blockRows;
+    const long long length = std::min<long long>(segmentLength, INT_MAX);
+    if (!ImageMask::read(ic, in, blocks, mask) || mask.blockOffsets.empty() ||
+        blocks > in.available() / 4) {
+      return false;
+    }
+    std::vector<int> starts(static_cast<size_t>(blocks), -1);
+    std::vector<int> ends(static_cast<size_t>(blocks), -1);
+    if (!tablesFromMask(mask, blocks, length, starts.data(), ends.data())) return false;
+    delete[] blockStarts;
+    delete[] blockEnds;
+    blockCount = static_cast<int>(blocks);
+    blockStarts = new int[blocks];
+    blockEnds = new int[blocks];
+    std::copy(starts.begin(), starts.end(), blockStarts);
+    std::copy(ends.begin(), ends.end(), blockEnds);
+    return true;
+  }
   // Offsets are ints: data beyond 2 GiB hold no blocks.
   const long long length = std::min<long long>(in.available(), INT_MAX);
   const long long blocks = grid.blockColumns * grid.blockRows;
@@ -126,7 +174,9 @@ bool ImageHeader::parseJPEGHeaders() {
     }
   }
 
-  // The last block ends at the last FF of the segment's final bytes.
+  // The last block ends at the last FF of the segment's final bytes; in a
+  // file cut short it has no end.
+  if (in.available() < segmentLength) return true;
   unsigned char tail[TAIL];
   in.readAt(length - TAIL, tail, TAIL);
   long long end = length - TAIL;
@@ -175,9 +225,14 @@ bool ImageHeader::readAllJPEGBlocksRGB() {
   imageData = new (std::nothrow) unsigned char[static_cast<size_t>(l.pixelBytes())]();
   if (imageData == nullptr) return false;
   imageDataSize = l.pixelBytes();
+  ImageMask mask;
+  if (!ImageMask::read(ic, in, l.blockColumns * l.blockRows, mask)) return false;
   bool ok = true;
   for (long long i = 0; i < l.usedBlockRows(); ++i) {
     for (long long j = 0; j < l.usedBlockColumns(); ++j) {
+      // A block not recorded reads as 0 (the buffer's value), as GDAL
+      // reads masked JPEG blocks whatever the pad value.
+      if (mask.missing(i * l.blockColumns + j)) continue;
       if (!copyJPEGBlock(imageData, imageDataSize, ncols, static_cast<int>(j * l.blockWidth),
                          static_cast<int>(i * l.blockHeight),
                          static_cast<int>(i * l.blockColumns + j))) {

@@ -26,8 +26,9 @@ struct ImageLayout {
   long long blockHeight = 0;   // NPPBV, or NROWS when NPPBV is 0 and NBPC is 1
   long long bands = 0;         // samples per pixel in the data (NBANDS or XBANDS)
   int bpp = 1;                 // samples per pixel in the buffer
-  int sampleBytes = 1;         // 1 (NBPP 8) or 2 (NBPP 16)
-  char mode = 'B';             // IMODE "B" or "P"
+  int sampleBits = 8;          // NBPP: 1, 8, 12 or 16
+  int sampleBytes = 1;         // 2 for NBPP 16, else 1 (packed samples: see unitBytes)
+  char mode = 'B';             // IMODE "B", "P", "R" or "S"
   // One band mapped to BPP 3 through its look-up table (IREP "RGB/LUT"):
   // output sample b of a value v is lut[b x lutEntries + v]; null otherwise.
   const unsigned char* lut = nullptr;
@@ -44,6 +45,7 @@ struct ImageLayout {
     layout.blockHeight = h.nppbv == 0 && h.nbpc == 1 ? layout.rows : h.nppbv;
     layout.bands = h.bandCount();
     layout.bpp = h.getBPP();
+    layout.sampleBits = h.nbpp;
     layout.sampleBytes = h.nbpp == 16 ? 2 : 1;
     layout.mode = h.imode;
     return layout.rows >= 1 && layout.cols >= 1 && layout.rows <= MAX_DIMENSION &&
@@ -55,9 +57,9 @@ struct ImageLayout {
            layout.blockRows * layout.blockHeight >= layout.rows;
   }
 
-  // The grid plus what the uncompressed readers decode: NBPP 8 or 16, IMODE
-  // "B" or "P", at least BPP bands.
-  static bool uncompressed(ImageHeader& h, ImageLayout& layout) {
+  // The grid plus the bands: at least BPP of them, or one band mapped to
+  // three through its look-up table; a block whose size cannot overflow.
+  static bool banded(ImageHeader& h, ImageLayout& layout) {
     if (!grid(h, layout)) return false;
     if (layout.bands == 1 && layout.bpp == 3 && !h.nluts.empty() && h.nluts[0] >= 3 &&
         !h.nelut.empty() && h.nelut[0] > 0 && !h.lutd.empty() &&
@@ -65,11 +67,18 @@ struct ImageLayout {
       layout.lut = h.lutd[0].data();
       layout.lutEntries = h.nelut[0];
     }
-    return (h.nbpp == 8 || h.nbpp == 16) && (h.imode == 'B' || h.imode == 'P') &&
-           (layout.bands >= layout.bpp || layout.lut != nullptr) && layout.bands <= MAX_BANDS &&
-           // so that blockBytes() cannot overflow
+    return (layout.bands >= layout.bpp || layout.lut != nullptr) && layout.bands <= MAX_BANDS &&
+           // so that blockBytes() and unitBytes() cannot overflow
            layout.blockWidth * layout.blockHeight <=
-               std::numeric_limits<long long>::max() / (2 * layout.bands);
+               std::numeric_limits<long long>::max() / (16 * layout.bands);
+  }
+
+  // The grid and bands plus what the uncompressed readers decode: NBPP 1,
+  // 8, 12 or 16, IMODE "B", "P", "R" or "S".
+  static bool uncompressed(ImageHeader& h, ImageLayout& layout) {
+    return banded(h, layout) &&
+           (h.nbpp == 1 || h.nbpp == 8 || h.nbpp == 12 || h.nbpp == 16) &&
+           (h.imode == 'B' || h.imode == 'P' || h.imode == 'R' || h.imode == 'S');
   }
 
   // Block columns and rows that hold image pixels.
@@ -83,11 +92,20 @@ struct ImageLayout {
   long long validColumns(long long j) const { return std::min(blockWidth, cols - j * blockWidth); }
   long long validRows(long long i) const { return std::min(blockHeight, rows - i * blockHeight); }
 
-  // Band planes read per block with IMODE "B".
+  // Band planes read per block with IMODE "B" and "S".
   int planes() const { return lut != nullptr ? 1 : bpp; }
+  // Samples packed in fewer than 8 bits or across bytes (NBPP 1 and 12).
+  bool packed() const { return sampleBits != 8 && sampleBits != 16; }
 
   long long blockSamples() const { return blockWidth * blockHeight * bands; }
   long long blockBytes() const { return blockSamples() * sampleBytes; }
+  // The samples stored together: one band of a block with IMODE "S" (the
+  // blocks of band 1, then those of band 2, ...), a whole block otherwise.
+  long long unitSamples() const { return mode == 'S' ? blockWidth * blockHeight : blockSamples(); }
+  // Their bytes (packed samples fill whole bytes at the end of each unit).
+  long long unitBytes() const { return (unitSamples() * sampleBits + 7) / 8; }
+  // Units per block.
+  long long unitsPerBlock() const { return mode == 'S' ? bands : 1; }
   // Bytes of the buffer picture of the whole image.
   long long pixelBytes() const { return rows * cols * bpp; }
 };
@@ -122,17 +140,23 @@ class SegmentReader {
 
   // Reads `length` bytes from `offset` of the segment's data into `out`;
   // bytes beyond available() (or that the reader does not deliver) are 0.
-  void readAt(long long offset, unsigned char* out, long long length) {
-    if (length <= 0) return;
-    long long got = 0;
-    const long long limit = available();
-    if (offset >= 0 && offset < limit) {
-      const long long wanted = std::min(length, limit - offset);
-      h_.reader->seek(h_.dataOffset + offset, FROM_START);
-      h_.reader->read(out, wanted);
-      got = std::max(0LL, std::min(wanted, h_.reader->count()));
-    }
+  // True when every byte came from the file.
+  bool readAt(long long offset, unsigned char* out, long long length) {
+    if (length <= 0) return true;
+    const long long got = deliver(offset, out, length);
     if (got < length) std::fill(out + got, out + length, static_cast<unsigned char>(0));
+    return got == length;
+  }
+
+  // Reads up to `length` bytes from `offset` of the segment's data into
+  // `out`, no further than available(); returns the number delivered.
+  long long deliver(long long offset, unsigned char* out, long long length) {
+    const long long limit = available();
+    if (length <= 0 || offset < 0 || offset >= limit) return 0;
+    const long long wanted = std::min(length, limit - offset);
+    h_.reader->seek(h_.dataOffset + offset, FROM_START);
+    h_.reader->read(out, wanted);
+    return std::max(0LL, std::min(wanted, h_.reader->count()));
   }
 
  private:

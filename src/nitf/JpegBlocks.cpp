@@ -34,11 +34,94 @@ int search(const unsigned char* data, int count, const unsigned char* pattern, i
 
 namespace {
 
+// ---- NITF default quantisation tables ----
+
+// The quantisation tables of MIL-STD-188-198A for image quality levels 5
+// (finest) down to 1, in natural (row by row) order: a NITF JPEG stream may
+// leave out its DQT segments and name a level in its APP6 "NITF" marker
+// instead. (Checked against GDAL's decoding of the JITC file
+// jitc20_U_1125C.NTF, level 1.)
+const unsigned char NITF_DEFAULT_QUANTISATION[5][64] = {
+    {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 6, 5, 5, 6, 5, 5, 6, 7, 6, 6, 6, 6, 6, 6, 7, 8, 7, 8, 8, 8, 7, 8, 9, 9, 10, 10, 9, 9, 11, 12, 13, 12, 11, 14, 16, 16, 14, 20, 21, 20, 27, 27, 36},
+    {8, 7, 7, 7, 7, 7, 7, 7, 7, 7, 8, 7, 8, 7, 8, 9, 8, 8, 8, 8, 9, 11, 9, 9, 10, 9, 9, 11, 13, 11, 11, 12, 12, 11, 11, 13, 14, 13, 14, 15, 14, 13, 14, 16, 16, 18, 18, 16, 16, 20, 22, 23, 22, 20, 26, 29, 29, 26, 36, 38, 36, 49, 49, 65},
+    {8, 10, 10, 10, 10, 10, 10, 10, 10, 10, 11, 10, 11, 10, 11, 13, 11, 12, 12, 11, 13, 15, 13, 13, 14, 13, 13, 15, 18, 16, 15, 16, 16, 15, 16, 18, 19, 18, 19, 21, 19, 18, 19, 22, 23, 25, 25, 23, 22, 27, 30, 32, 30, 27, 36, 40, 40, 36, 50, 53, 50, 68, 68, 91},
+    {8, 36, 36, 36, 36, 36, 36, 36, 36, 36, 39, 37, 38, 37, 39, 45, 41, 42, 42, 41, 45, 53, 47, 47, 50, 47, 47, 53, 65, 56, 54, 59, 59, 54, 56, 65, 68, 64, 69, 73, 69, 64, 68, 78, 81, 89, 89, 81, 78, 98, 108, 115, 108, 98, 130, 144, 144, 130, 178, 190, 178, 243, 243, 255},
+    {8, 72, 72, 72, 72, 72, 72, 72, 72, 72, 78, 74, 76, 74, 78, 89, 81, 84, 84, 81, 89, 106, 93, 94, 99, 94, 93, 106, 129, 111, 108, 116, 116, 108, 111, 129, 135, 128, 136, 145, 136, 128, 135, 155, 160, 177, 177, 160, 155, 193, 213, 228, 213, 193, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}
+};
+
+// The natural index of the k-th coefficient in zigzag order (ITU-T T.81
+// figure A.6): DQT segments list the table in zigzag order.
+const int ZIGZAG_TO_NATURAL[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+const unsigned char MARKER = 0xFF;
+const unsigned char SOI = 0xD8;
+const unsigned char SOS = 0xDA;
+const unsigned char DQT = 0xDB;
+const unsigned char APP6 = 0xE6;
+// Offset of the image quality level in an APP6 "NITF" segment, from its
+// length field: identifier "NITF" and NUL (5), version (2), IMODE (1),
+// blocks per row (2) and column (2), bits per sample (2), image colour (2).
+const std::size_t APP6_QUALITY = 2 + 5 + 2 + 1 + 2 + 2 + 2 + 2;
+
+// When the stream data[0, size) has no DQT segment before its first scan
+// and an APP6 "NITF" segment names a quality level 1 to 5: `out` becomes
+// the stream with that level's table inserted after SOI for every table
+// its frame uses, and the result is true.
+bool withDefaultTables(const unsigned char* data, std::size_t size,
+                       std::vector<unsigned char>& out) {
+  if (size < 4 || data[0] != MARKER || data[1] != SOI) return false;
+  int quality = 0;
+  bool used[4] = {false, false, false, false};
+  for (std::size_t at = 2; at + 4 <= size;) {
+    if (data[at] != MARKER) return false;
+    const unsigned char marker = data[at + 1];
+    if (marker == MARKER) {  // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == SOS) break;
+    if (marker == DQT) return false;
+    const std::size_t length = static_cast<std::size_t>(data[at + 2]) << 8 | data[at + 3];
+    if (length < 2 || at + 2 + length > size) return false;
+    const unsigned char* segment = data + at + 2;
+    if (marker == APP6 && length > APP6_QUALITY && std::memcmp(segment + 2, "NITF", 5) == 0) {
+      quality = segment[APP6_QUALITY];
+    }
+    // Start of frame (baseline, extended, progressive, lossless): the
+    // components' table numbers.
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC &&
+        length >= 8) {
+      const std::size_t components = segment[7];
+      for (std::size_t c = 0; c < components && 8 + 3 * c + 2 < length; ++c) {
+        used[segment[8 + 3 * c + 2] & 3] = true;
+      }
+    }
+    at += 2 + length;
+  }
+  if (quality < 1 || quality > 5) return false;
+  const unsigned char* table = NITF_DEFAULT_QUANTISATION[5 - quality];
+  out.assign(data, data + 2);
+  for (int t = 0; t < 4; ++t) {
+    if (!used[t]) continue;
+    const unsigned char dqt[5] = {MARKER, DQT, 0, 2 + 1 + 64, static_cast<unsigned char>(t)};
+    out.insert(out.end(), dqt, dqt + 5);
+    for (int k = 0; k < 64; ++k) out.push_back(table[ZIGZAG_TO_NATURAL[k]]);
+  }
+  out.insert(out.end(), data + 2, data + size);
+  return true;
+}
+
 // libjpeg's error manager, made to jump back to the guarded call instead of
 // ending the process; messages (warnings included) are not printed.
 struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
+  // Set when the stream ended before its EOI marker (libjpeg then makes up
+  // the rest of the picture).
+  bool cutShort;
 };
 
 [[noreturn]] void jumpBack(j_common_ptr cinfo) {
@@ -47,10 +130,18 @@ struct ErrorManager {
 
 void printNothing(j_common_ptr) {}
 
+void noteWarning(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    reinterpret_cast<ErrorManager*>(cinfo->err)->cutShort = true;
+  }
+}
+
 void installErrorManager(ErrorManager& manager, j_common_ptr cinfo) {
   cinfo->err = jpeg_std_error(&manager.pub);
   manager.pub.error_exit = jumpBack;
   manager.pub.output_message = printNothing;
+  manager.pub.emit_message = noteWarning;
+  manager.cutShort = false;
 }
 
 // Memory libjpeg may use for whole-image buffers (progressive or multi-scan
@@ -228,6 +319,11 @@ bool JpegCodec::decode(const unsigned char* data, std::size_t size, int componen
     ++data;
     --size;
   }
+  std::vector<unsigned char> withTables;
+  if (withDefaultTables(data, size, withTables)) {
+    data = withTables.data();
+    size = withTables.size();
+  }
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   ErrorManager manager;
@@ -235,7 +331,7 @@ bool JpegCodec::decode(const unsigned char* data, std::size_t size, int componen
   DecodeJob job{&cinfo, data, size, components, placement, maxWidth, maxHeight, false};
   const bool completed = guarded(manager, decodeBody, job);
   jpeg_destroy_decompress(&cinfo);
-  return completed && job.ok;
+  return completed && job.ok && !manager.cutShort;
 }
 
 bool JpegCodec::encode(const unsigned char* pixels, int width, int height, int components,

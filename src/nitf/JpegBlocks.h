@@ -53,7 +53,7 @@ class JpegCodec {
   };
 
   // Decodes the stream data[0, size) with `components` samples per pixel
-  // (3: RGB, 1: grayscale). False for a corrupt stream, a picture that cannot
+  // (3: RGB, 1: grayscale). False for a corrupt stream, one cut short before its EOI marker, a picture that cannot
   // be given in that many components, or one wider than maxWidth or higher
   // than maxHeight pixels. Lines decoded before a failure stay placed.
   static bool decode(const unsigned char* data, std::size_t size, int components,

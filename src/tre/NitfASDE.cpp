@@ -1,7 +1,7 @@
 #include "NitfASDE.h"
 
 #include <limits>
-#include <sstream>
+#include "../codec/FieldText.h"
 
 namespace {
 const char* const BLOCKA_TAG = "BLOCKA";
@@ -106,10 +106,8 @@ bool NitfASDE::parseBlockACoordinateString(const std::string& location, double* 
 }
 
 double NitfASDE::string_to_double(const std::string& text) {
-  std::istringstream in(text);
-  double value = 0.0;
-  if (!(in >> value)) return 0.0;
-  return value;
+  // Not a stream extraction: libc++'s fails on "12.5xyz" and reads hexadecimal.
+  return FieldText::stringToDouble(text);
 }
 
 std::string NitfASDE::getCEL(const std::string& text, int first, int last) {

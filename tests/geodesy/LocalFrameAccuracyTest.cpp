@@ -132,8 +132,11 @@ TEST(CircularError, RejectsCovariancesThatAreNotPositiveDefinite) {
   EXPECT_NE(cepFailure(matrix2(1, 2, 2, 1)).find(message), std::string::npos);
   // Positive determinant, negative trace: both variances negative.
   EXPECT_NE(cepFailure(matrix2(-1, 0, 0, -4)).find(message), std::string::npos);
-  // A zero determinant is accepted.
+  // A zero determinant is accepted, and so is a rank-one covariance whose
+  // determinant rounding left a hair below zero (a variance along one
+  // direction only, as a vertical-only ECEF covariance gives).
   EXPECT_EQ(cepFailure(matrix2(4, 0, 0, 0)), "");
+  EXPECT_EQ(cepFailure(matrix2(1, 1 + 1e-15, 1 + 1e-15, 1)), "");
 }
 
 // A covariance built in local east-north-up axes and rotated into ECEF with a
@@ -178,6 +181,26 @@ TEST(PositionError, IsotropicCovarianceGivesCircleAndLineFactors) {
   CommonModel::calculatePositionError(column(-2.7e6, 4.1e6, -3.9e6), ecef, ce90, le90, out);
   EXPECT_NEAR(ce90, 2.146 * 5, 1e-9);
   EXPECT_NEAR(le90, 1.645 * 5, 1e-9);
+}
+
+// A variance along the local vertical only has no horizontal error: the
+// rounding noise the rotation leaves in the horizontal block is not taken for
+// a covariance that is not positive definite.
+TEST(PositionError, VerticalOnlyCovarianceHasNoHorizontalError) {
+  for (const double latitude : {35.0, -61.3, 0.4}) {
+    const double lambda = -117.0 * kPi / 180, phi = latitude * kPi / 180;
+    double x = 0, y = 0, z = 0, ux = 0, uy = 0, uz = 0;
+    CommonModel::geodeticToECEF(lambda, phi, 300.0, true, x, y, z);
+    CommonModel::geodeticToECEF(lambda, phi, 301.0, true, ux, uy, uz);
+    const ColumnVector position = column(x, y, z);
+    const ColumnVector up = column(ux - x, uy - y, uz - z);
+    Matrix ecef = 9.0 * (up * up.t());
+    Matrix out(3, 3);
+    double ce90 = -1, le90 = -1;
+    CommonModel::calculatePositionError(position, ecef, ce90, le90, out);
+    EXPECT_NEAR(ce90, 0.0, 1e-6);
+    EXPECT_NEAR(le90, 1.645 * 3, 1e-3);
+  }
 }
 
 // On the polar axis east is undefined; the axes of longitude 0 stand in (east

@@ -137,7 +137,7 @@ struct Ellipsoid {
   int datum;
   const char* name;
 };
-const Ellipsoid ELLIPSOIDS[] = {
+[[maybe_unused]] const Ellipsoid ELLIPSOIDS[] = {
     {UTM::WGS84, "WGS84"}, {UTM::WGS72, "WGS72"},           {UTM::GRS67, "GRS67"},
     {UTM::TOKYO, "TOKYO"}, {UTM::AUSTRALIAN, "AUSTRALIAN"},
 };

@@ -142,8 +142,16 @@ TEST(FieldReaders, LongLongsThroughAtoll) {
 }
 
 // The numeric scans must agree with formatted extraction from a standard
-// string stream, which they replace on the hot path.
+// string stream, which they replace on the hot path. libc++'s extraction of a
+// double is not the standard's (it takes "0x1A" as 26 and fails on "12.5xyz"),
+// so there the double cases are checked by the libstdc++ build only; the scans
+// themselves give the same answers with either library.
 TEST(FieldReaders, NumbersAgreeWithStreamExtraction) {
+#ifdef _LIBCPP_VERSION
+  const bool standardDoubleExtraction = false;
+#else
+  const bool standardDoubleExtraction = true;
+#endif
   std::vector<std::string> cases = {"",
                                     " ",
                                     "0",
@@ -202,16 +210,18 @@ TEST(FieldReaders, NumbersAgreeWithStreamExtraction) {
       FieldText::scanInt(text.data(), text.size(), got);
       ASSERT_EQ(got, expected);
     }
-    double expected = 0.25;
-    std::istringstream(text) >> expected;
-    double got = 0.25;
-    FieldText::scanDouble(text.data(), text.size(), got);
-    ASSERT_EQ(got, expected);
+    if (standardDoubleExtraction) {
+      double expected = 0.25;
+      std::istringstream(text) >> expected;
+      double got = 0.25;
+      FieldText::scanDouble(text.data(), text.size(), got);
+      ASSERT_EQ(got, expected);
 
-    // The ImageHeader conversions: 0 whenever extraction fails.
-    double d = 0;
-    const double wantDouble = (std::istringstream(text) >> d) ? d : 0.0;
-    ASSERT_EQ(FieldText::stringToDouble(text), wantDouble);
+      // The ImageHeader conversions: 0 whenever extraction fails.
+      double d = 0;
+      const double wantDouble = (std::istringstream(text) >> d) ? d : 0.0;
+      ASSERT_EQ(FieldText::stringToDouble(text), wantDouble);
+    }
     int n = 0;
     const int wantInt = (std::istringstream(text) >> n) ? n : 0;
     ASSERT_EQ(FieldText::stringToInt(text), wantInt);

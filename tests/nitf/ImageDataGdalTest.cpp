@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -108,6 +109,9 @@ int largestDifference(const ImageHeader& h, const GdalPixels& gdal, int x, int y
   return largest;
 }
 
+// True when the library was built with OpenJPEG (JPEG 2000 decoded).
+bool jpeg2000Decoded();
+
 // Decoders may round colour conversion and upsampling differently.
 const int JPEG_TOLERANCE = 2;
 
@@ -124,9 +128,13 @@ TEST_P(GdalWrittenImage, WholeImageAndChipsHaveGdalsPixels) {
   ASSERT_EQ(fixtures.cases.count(name), 1u) << name;
   const GdalPixels& gdal = fixtures.cases.at(name);
   const std::unique_ptr<ImageHeader> h = segment(fixtures.dir + "/" + name + ".ntf");
-  const int tolerance = h->ic == "C3" ? JPEG_TOLERANCE : 0;
+  const int tolerance = h->ic == "C3" || h->ic == "M3" ? JPEG_TOLERANCE : 0;
   const int bpp = h->getBPP();
   ASSERT_EQ(bpp, gdal.bands);
+  if ((h->ic == "C8" || h->ic == "M8") && !jpeg2000Decoded()) {
+    EXPECT_FALSE(h->readImage());
+    GTEST_SKIP() << "built without OpenJPEG";
+  }
 
   ASSERT_TRUE(h->readImage());
   EXPECT_EQ(h->bufferWidth, gdal.columns);
@@ -157,7 +165,10 @@ TEST_P(GdalWrittenImage, WholeImageAndChipsHaveGdalsPixels) {
 INSTANTIATE_TEST_SUITE_P(ImageData, GdalWrittenImage,
                          ::testing::Values("mono8", "mono8_blocked", "rgb8_700x1000",
                                            "rgb16_abpp12", "mono16", "rgb_jpeg", "mono_jpeg",
-                                           "rgb_jpeg_one_block"));
+                                           "rgb_jpeg_one_block", "c8_mono8", "c8_rgb8_tiled",
+                                           "c8_mono16_tiled", "c8_rgb16", "m8_rgb8_tiled",
+                                           "nm_mono8_pad", "nm_mono16_no_pad", "m3_mono_jpeg",
+                                           "nc_rgb12"));
 
 TEST(ImageDataGdal, GdalWritesTheLayoutsUnderTest) {
   const GdalFixtures& fixtures = GdalFixtures::get();
@@ -174,6 +185,14 @@ TEST(ImageDataGdal, GdalWritesTheLayoutsUnderTest) {
       {"rgb16_abpp12", "NC", 'B', 3, 2, 16, 12, "RGB"},
       {"rgb_jpeg", "C3", 'P', 3, 3, 8, 8, "YCbCr601"},
       {"mono_jpeg", "C3", 'B', 4, 3, 8, 8, "MONO"},
+      {"c8_mono8", "C8", 'B', 1, 1, 8, 8, "MONO"},
+      {"c8_rgb8_tiled", "C8", 'B', 4, 3, 8, 8, "RGB"},
+      {"c8_mono16_tiled", "C8", 'B', 3, 4, 16, 12, "MONO"},
+      {"c8_rgb16", "C8", 'B', 1, 1, 16, 16, "RGB"},
+      {"m8_rgb8_tiled", "M8", 'B', 4, 3, 8, 8, "RGB"},
+      {"nm_mono8_pad", "NM", 'B', 3, 4, 8, 8, "MONO"},
+      {"m3_mono_jpeg", "M3", 'B', 4, 3, 8, 8, "MONO"},
+      {"nc_rgb12", "NC", 'B', 3, 2, 12, 12, "RGB"},
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.name);
@@ -185,6 +204,73 @@ TEST(ImageDataGdal, GdalWritesTheLayoutsUnderTest) {
     EXPECT_EQ(h->nbpp, e.nbpp);
     EXPECT_EQ(h->abpp, e.abpp);
     EXPECT_EQ(testsupport::rightTrimmed(h->irep), e.irep);
+  }
+}
+
+// Hostile JPEG 2000 data: a codestream whose size disagrees with the
+// subheader, a file cut short, corrupt bytes. The reads fail (a chip of
+// complete tiles still reads; corrupt coded data need not be detectable)
+// and nothing reaches the standard streams.
+TEST(ImageDataGdal, Jpeg2000FailuresAreQuietAndBounded) {
+  const GdalFixtures& fixtures = GdalFixtures::get();
+  if (fixtures.cases.empty()) GTEST_SKIP() << "python3-gdal not available";
+  if (!jpeg2000Decoded()) GTEST_SKIP() << "built without OpenJPEG";
+  const std::string source = fixtures.dir + "/c8_rgb8_tiled.ntf";
+  const GdalPixels& gdal = fixtures.cases.at("c8_rgb8_tiled");
+  const std::string bytes = testsupport::readWholeFile(source);
+  const std::unique_ptr<ImageHeader> original = segment(source);
+  const long long dataStart = original->dataOffset;
+  const long long dataLength = original->segmentLength;
+
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> corrupt;
+    std::function<void(ImageHeader&)> change;
+    bool firstTileRowReads;
+    bool detectable;
+  } const cases[] = {
+      {"subheader_wider_than_codestream", [](std::string&) {},
+       [](ImageHeader& h) { h.ncols += 1; }, false, true},
+      {"subheader_fewer_bands", [](std::string&) {},
+       [](ImageHeader& h) {
+         h.nbands = 1;
+         h.irep = "MONO";
+       },
+       false, true},
+      {"corrupt_packets",
+       [&](std::string& b) {
+         for (long long k = dataLength / 2; k < dataLength / 2 + 400; ++k) b[dataStart + k] ^= 0x5A;
+       },
+       [](ImageHeader&) {}, true, false},
+      {"cut_short", [&](std::string& b) { b.resize(dataStart + dataLength - dataLength / 5); },
+       [](ImageHeader&) {}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string changed = bytes;
+    c.corrupt(changed);
+    const std::string path = testsupport::scratchPath(std::string("j2k-") + c.name + ".ntf");
+    testsupport::writeWholeFile(path, changed);
+    const std::unique_ptr<ImageHeader> h = segment(path);
+    h->segmentLength = dataLength;  // LI as declared
+    c.change(*h);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const bool whole = h->readImage();
+    const bool lastTile = h->readImageChip(h->ncols - 30, h->nrows - 20, 30, 20);
+    const bool firstTiles = h->readImageChip(10, 5, 200, 60);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (c.detectable) {
+      EXPECT_FALSE(whole);
+      EXPECT_FALSE(lastTile);
+      EXPECT_EQ(firstTiles, c.firstTileRowReads);
+    }
+    if (firstTiles && c.firstTileRowReads) {
+      EXPECT_EQ(largestDifference(*h, gdal, 10, 5, 200, 60, 3), 0);
+    }
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
   }
 }
 
@@ -238,15 +324,12 @@ TEST(ImageDataGdal, SegmentWrittenFromItsPixelsReadsInGdal) {
 // crash, and where we decode the pixels they are GDAL's.
 TEST(ImageDataGdal, CorpusFilesReadAsGdalReadsThem) {
   const bool gdal = haveGdalPython();
-  // Layouts not decoded: 1-bit samples, bi-level C1, JPEG 2000 C8, IMODE R
-  // and S with three bands, JPEG streams
-  // without quantization tables (MIL-STD-188-198A default tables), and the
-  // file whose JPEG data are missing.
-  const std::map<std::string, bool> notDecoded = {
-      {"gdal3453.ntf", true},       {"jitc21_i_3034c.ntf", true},
-      {"jitc20_U_1036A.NTF", true}, {"jitcj2k_file4_jp2.ntf", true},
-      {"jitc21_i_3201c.ntf", true}, {"jitc21_i_3301a.ntf", true},
-      {"jitc20_U_1125C.NTF", true}, {"vts_GHSarNITF21_good.ntf", true}};
+  // Codings not decoded: bi-level C1; files GDAL cannot read either: the
+  // JPEG data that are missing, the file 3 bytes short of its last block.
+  std::map<std::string, bool> notDecoded = {{"jitc20_U_1036A.NTF", true},
+                                            {"vts_GHSarNITF21_good.ntf", true},
+                                            {"gdal_rgb.ntf", true}};
+  if (!jpeg2000Decoded()) notDecoded["jitcj2k_file4_jp2.ntf"] = true;
   int compared = 0;
   for (const std::string& path : testsupport::corpusFiles()) {
     const std::string name = std::filesystem::path(path).filename().string();
@@ -278,16 +361,32 @@ TEST(ImageDataGdal, CorpusFilesReadAsGdalReadsThem) {
       reference.raw = testsupport::readWholeFile(dump);
       const int tolerance = h.ic == "C3" ? JPEG_TOLERANCE : 0;
       ASSERT_TRUE(h.readImage());
+      SCOPED_TRACE(h.ic);
       EXPECT_LE(largestDifference(h, reference, 0, 0, h.ncols, h.nrows, h.getBPP()), tolerance);
-      ASSERT_TRUE(h.readImageChip(h.ncols / 3, h.nrows / 4, 77, 55));
-      EXPECT_LE(largestDifference(h, reference, h.ncols / 3, h.nrows / 4, 77, 55, h.getBPP()),
-                tolerance);
+      // Windows inside, across the middle, at the far corner and beyond it.
+      const int windows[][4] = {{h.ncols / 3, h.nrows / 4, 77, 55},
+                                {h.ncols / 2 - 31, h.nrows / 2 - 17, 64, 40},
+                                {h.ncols - 40, h.nrows - 25, 60, 45},
+                                {-5, -3, 20, 12}};
+      for (const auto& w : windows) {
+        SCOPED_TRACE(::testing::Message() << "chip " << w[0] << "," << w[1]);
+        ASSERT_TRUE(h.readImageChip(w[0], w[1], w[2], w[3]));
+        EXPECT_LE(largestDifference(h, reference, w[0], w[1], w[2], w[3], h.getBPP()), tolerance);
+      }
       ++compared;
     }
   }
   if (gdal) {
-    EXPECT_GE(compared, 18);
+    EXPECT_GE(compared, jpeg2000Decoded() ? 24 : 23);
   }
+}
+
+bool jpeg2000Decoded() {
+#ifdef VUZIZA_TEST_OPENJPEG
+  return true;
+#else
+  return false;
+#endif
 }
 
 }  // namespace

@@ -232,9 +232,12 @@ TEST(ImageData, LayoutsNotDecodedAreRefusedAndChipsStayWhite) {
     const char* name;
     std::function<void(ImageHeader&)> change;
   } const cases[] = {
-      {"imode_s", [](ImageHeader& h) { h.imode = 'S'; }},
-      {"nbpp_12", [](ImageHeader& h) { h.nbpp = 12; }},
-      {"ic_c8", [](ImageHeader& h) { h.ic = "C8"; }},
+      {"imode_x", [](ImageHeader& h) { h.imode = 'X'; }},
+      {"nbpp_4", [](ImageHeader& h) { h.nbpp = 4; }},
+      {"ic_c1_bilevel", [](ImageHeader& h) { h.ic = "C1"; }},
+      {"ic_c4_vector_quantised", [](ImageHeader& h) { h.ic = "C4"; }},
+      {"ic_c8_not_a_codestream", [](ImageHeader& h) { h.ic = "C8"; }},
+      {"ic_nm_no_mask_table", [](ImageHeader& h) { h.ic = "NM"; }},
       {"blocks_short_of_image", [](ImageHeader& h) { h.nbpr = 1; }},
       {"zero_blocks", [](ImageHeader& h) { h.nbpc = 0; }},
       {"rgb_irep_one_band", [](ImageHeader& h) { h.nbands = 1; }},
@@ -287,15 +290,84 @@ TEST(ImageData, OneBandWithLookUpTablesReadsAsRgb) {
   EXPECT_EQ(0, std::memcmp(segment->imageData, expected, 6));
 }
 
-TEST(ImageData, FileCutShortReadsItsMissingBytesAsZero) {
-  ImageHeader h = subheader(20, 30, 1, 'B', 30, 20);
-  std::string data = blockedData(h, pattern8);
-  data.resize(data.size() - 5);
-  auto segment = fileWith("cut_short", h, data);
-  segment->segmentLength += 5;  // LI as declared, beyond the end of the file
-  ASSERT_TRUE(segment->readImage());
-  EXPECT_EQ(segment->imageData[20 * 30 - 6], pattern8(19, 24, 0));
-  EXPECT_EQ(segment->imageData[20 * 30 - 1], 0);
+// A file cut short inside its image data: reads that need the missing
+// bytes fail (GDAL: "Unable to read ... bytes"), whatever the coding;
+// chips within the complete blocks still read, and so do chips whose bytes
+// the file holds.
+TEST(ImageData, FileCutShortFailsTheReadsThatNeedTheMissingBytes) {
+  struct Case {
+    const char* name;
+    int bands;
+    char imode;
+    int nbpp;
+  } const cases[] = {{"mono8_b", 1, 'B', 8},  {"rgb8_p", 3, 'P', 8},  {"rgb8_s", 3, 'S', 8},
+                     {"rgb8_r", 3, 'R', 8},   {"mono16_b", 1, 'B', 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // 2 x 2 blocks of 16 x 16; the file ends 5 bytes before the last block's end.
+    const bool reorder = c.imode == 'S' || c.imode == 'R';
+    ImageHeader h = subheader(32, 32, c.bands, reorder ? 'B' : c.imode, 16, 16, c.nbpp, 8);
+    std::string data = blockedData(h, pattern8);
+    if (reorder) {
+      // The same blocks, reordered: band-sequential or row-interleaved.
+      std::string reordered;
+      const long long plane = 16 * 16;
+      for (int b = 0; b < c.bands && c.imode == 'S'; ++b) {
+        for (int k = 0; k < 4; ++k) reordered += data.substr((k * c.bands + b) * plane, plane);
+      }
+      for (int k = 0; k < 4 && c.imode == 'R'; ++k) {
+        for (int row = 0; row < 16; ++row) {
+          for (int b = 0; b < c.bands; ++b) {
+            reordered += data.substr((k * c.bands + b) * plane + row * 16, 16);
+          }
+        }
+      }
+      data = reordered;
+      h.imode = c.imode;
+    }
+    const long long complete = static_cast<long long>(data.size());
+    data.resize(data.size() - 5);
+    auto segment = fileWith(std::string("cut_short_") + c.name, h, data);
+    segment->segmentLength = complete;  // LI as declared, beyond the end of the file
+    EXPECT_FALSE(segment->readImage());
+    EXPECT_FALSE(segment->readImageChip(28, 28, 4, 4));  // the last pixels
+    EXPECT_FALSE(segment->readImageChip(10, 10, 22, 22));  // across all four, to the end
+    // The first block (and, but for IMODE "S", the next two) are complete.
+    ASSERT_TRUE(segment->readImageChip(2, 3, 12, 11));
+    EXPECT_EQ(mismatches(*segment, pattern8, 2, 3, 12, 11), 0);
+    if (c.imode != 'S') {
+      ASSERT_TRUE(segment->readImageChip(3, 17, 10, 15));
+      EXPECT_EQ(mismatches(*segment, pattern8, 3, 17, 10, 15), 0);
+    }
+    // Rows of the last block before the missing bytes.
+    ASSERT_TRUE(segment->readImageChip(17, 17, 15, 8));
+    EXPECT_EQ(mismatches(*segment, pattern8, 17, 17, 15, 8), 0);
+  }
+}
+
+// The same for JPEG blocks: a stream cut before its EOI marker is not a
+// picture.
+TEST(ImageData, JpegFileCutShortFailsTheReadsThatNeedTheMissingBytes) {
+  ImageHeader h = subheader(32, 32, 1, 'B', 16, 16);
+  h.ic = "C3";
+  h.comrat = "00.0";
+  std::string data;
+  std::vector<unsigned char> block(16 * 16), stream;
+  for (int k = 0; k < 4; ++k) {
+    for (int p = 0; p < 16 * 16; ++p) {
+      block[p] = static_cast<unsigned char>(pattern8((k / 2) * 16 + p / 16, (k % 2) * 16 + p % 16, 0));
+    }
+    ASSERT_TRUE(JpegCodec::encode(block.data(), 16, 16, 1, 95, stream));
+    data.append(stream.begin(), stream.end());
+  }
+  const long long complete = static_cast<long long>(data.size());
+  data.resize(data.size() - 40);
+  auto segment = fileWith("cut_short_jpeg", h, data);
+  segment->segmentLength = complete;
+  EXPECT_FALSE(segment->readImage());
+  EXPECT_FALSE(segment->readImageChip(20, 20, 8, 8));
+  ASSERT_TRUE(segment->readImageChip(2, 3, 12, 11));
+  EXPECT_EQ(mismatches(*segment, pattern8, 2, 3, 12, 11, 8), 0);
 }
 
 // ---- Byte patterns of the JPEG block scan ----

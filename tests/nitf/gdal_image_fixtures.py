@@ -14,6 +14,8 @@ subdataset) to OUT.raw the same way and prints "COLUMNS ROWS BANDS
 BYTES_PER_SAMPLE", or "unreadable" when GDAL cannot read them.
 """
 import os
+import re
+import struct
 import sys
 
 import numpy as np
@@ -51,6 +53,159 @@ def write_case(outdir, manifest, name, data, options, abpp):
     source = None
     dump(path, os.path.join(outdir, name + ".raw"))
     manifest.write("%s %d %d %d %d %d\n" % (name, cols, rows, bands, data.dtype.itemsize, abpp))
+
+
+class Nitf:
+    """A one-image NITF 2.1 file GDAL wrote, taken apart so that a case can
+    change its image subheader and data (codings GDAL reads but does not
+    write: masked blocks, 12-bit samples)."""
+
+    def __init__(self, path):
+        raw = open(path, "rb").read()
+        self.hl = int(raw[354:360])
+        assert int(raw[360:363]) == 1
+        lish = int(raw[363:369])
+        li = int(raw[369:379])
+        self.header = bytearray(raw[:self.hl])
+        self.sub = bytearray(raw[self.hl:self.hl + lish])
+        self.data = raw[self.hl + lish:self.hl + lish + li]
+        self.tail = raw[self.hl + lish + li:]
+        # Field offsets in the subheader (MIL-STD-2500C), ICORDS blank.
+        at = 371
+        assert self.sub[at:at + 1] == b" "
+        at += 1
+        nicom = int(self.sub[at:at + 1])
+        at += 1 + 80 * nicom
+        self.ic_at = at
+        at += 2
+        if bytes(self.sub[self.ic_at:self.ic_at + 2]) not in (b"NC", b"NM"):
+            at += 4
+        nbands = int(self.sub[at:at + 1])
+        at += 1
+        for _ in range(nbands):
+            at += 2 + 6 + 1 + 3
+            nluts = int(self.sub[at:at + 1])
+            at += 1
+            if nluts:
+                nelut = int(self.sub[at:at + 5])
+                at += 5 + nluts * nelut
+        at += 1  # ISYNC
+        self.imode_at = at
+        at += 1
+        self.nbpr, self.nbpc = int(self.sub[at:at + 4]), int(self.sub[at + 4:at + 8])
+        self.nppbh, self.nppbv = int(self.sub[at + 8:at + 12]), int(self.sub[at + 12:at + 16])
+        self.nbpp_at = at + 16
+
+    def set(self, at, text):
+        self.sub[at:at + len(text)] = text
+
+    def write(self, path):
+        li = len(self.data)
+        self.header[369:379] = b"%010d" % li
+        self.header[342:354] = b"%012d" % (len(self.header) + len(self.sub) + li + len(self.tail))
+        with open(path, "wb") as out:
+            out.write(bytes(self.header) + bytes(self.sub) + self.data + self.tail)
+
+
+def mask_table(offsets, pad_bits=0, pad=0):
+    """A block mask table (IMDATOFF, BMRLNTH 4, TMRLNTH 0, TPXCDLNTH, TPXCD,
+    then the block offsets; None for a block not recorded)."""
+    pad_bytes = (pad_bits + 7) // 8
+    imdatoff = 10 + pad_bytes + 4 * len(offsets)
+    table = struct.pack(">IHHH", imdatoff, 4, 0, pad_bits)
+    if pad_bytes:
+        table += pad.to_bytes(pad_bytes, "big")
+    for o in offsets:
+        table += struct.pack(">I", 0xFFFFFFFF if o is None else o)
+    return table
+
+
+def masked_blocks(outdir, manifest, name, source_case, missing, pad_bits, pad):
+    """An uncompressed (NM) or JPEG (M3) segment from a GDAL-written one:
+    the block mask table before the blocks, the blocks in `missing` not
+    recorded (their data left out)."""
+    nitf = Nitf(os.path.join(outdir, source_case + ".ntf"))
+    blocks = nitf.nbpr * nitf.nbpc
+    if nitf.sub[nitf.ic_at:nitf.ic_at + 2] == b"NC":
+        size = len(nitf.data) // blocks
+        pieces = [nitf.data[k * size:(k + 1) * size] for k in range(blocks)]
+        nitf.set(nitf.ic_at, b"NM")
+    else:
+        # JPEG blocks: SOI to EOI, in order.
+        starts = [m.start() for m in re.finditer(b"\xff\xd8", nitf.data)]
+        assert len(starts) == blocks
+        pieces = [nitf.data[a:b] for a, b in zip(starts, starts[1:] + [len(nitf.data)])]
+        nitf.set(nitf.ic_at, b"M3")
+    offsets, body = [], b""
+    for k, piece in enumerate(pieces):
+        if k in missing:
+            offsets.append(None)
+        else:
+            offsets.append(len(body))
+            body += piece
+    nitf.data = mask_table(offsets, pad_bits, pad) + body
+    path = os.path.join(outdir, name + ".ntf")
+    nitf.write(path)
+    finish_case(outdir, manifest, name, path)
+
+
+def jpeg2000_masked(outdir, manifest, name, source_case):
+    """An M8 segment from a GDAL-written C8 one: a block mask table with the
+    offset of each tile's first tile-part (SOT) in the codestream. GDAL does
+    not read M8: the reference pixels are GDAL's of the C8 file."""
+    nitf = Nitf(os.path.join(outdir, source_case + ".ntf"))
+    stream = nitf.data
+    offsets = []
+    at = 2  # after SOC: marker segments, then tile-parts
+    while at + 4 <= len(stream):
+        marker, length = struct.unpack(">HH", stream[at:at + 4])
+        if marker == 0xFF90:  # SOT: Isot, Psot
+            isot, psot = struct.unpack(">HI", stream[at + 4:at + 10])
+            if len(offsets) == isot:
+                offsets.append(at)
+            at += psot
+        elif marker == 0xFFD9:
+            break
+        else:
+            at += 2 + length
+    assert len(offsets) == nitf.nbpr * nitf.nbpc
+    nitf.set(nitf.ic_at, b"M8")
+    nitf.data = mask_table(offsets) + stream
+    nitf.write(os.path.join(outdir, name + ".ntf"))
+    finish_case(outdir, manifest, name, os.path.join(outdir, source_case + ".ntf"))
+
+
+def twelve_bit(outdir, manifest, name, source_case):
+    """NBPP 12 from a GDAL-written 16-bit segment: each block's samples
+    packed two in three bytes the way GDAL unpacks them (first sample: b0
+    and the high half of b1; second: low half of b2, low half of b1, high
+    half of b2)."""
+    nitf = Nitf(os.path.join(outdir, source_case + ".ntf"))
+    samples = np.frombuffer(nitf.data, dtype=">u2").astype(np.uint32)
+    blocks = nitf.nbpr * nitf.nbpc
+    per_block = len(samples) // blocks
+    packed = b""
+    for k in range(blocks):
+        s = samples[k * per_block:(k + 1) * per_block]
+        if len(s) % 2:
+            s = np.append(s, 0)
+        v0, v1 = s[0::2], s[1::2]
+        three = np.stack([v0 & 255, ((v0 >> 8) << 4) | ((v1 >> 4) & 15),
+                          ((v1 & 15) << 4) | (v1 >> 8)], axis=1)
+        block = three.astype(np.uint8).tobytes()
+        packed += block[:(per_block * 12 + 7) // 8]
+    nitf.set(nitf.nbpp_at, b"12")
+    nitf.data = packed
+    path = os.path.join(outdir, name + ".ntf")
+    nitf.write(path)
+    finish_case(outdir, manifest, name, path)
+
+
+def finish_case(outdir, manifest, name, path):
+    """GDAL's pixels of `path` as the reference of case `name`."""
+    shape = dump(path, os.path.join(outdir, name + ".raw"))
+    abpp = int(gdal.Open(path).GetMetadataItem("NITF_ABPP"))
+    manifest.write("%s %d %d %d %d %d\n" % ((name,) + shape + (abpp,)))
 
 
 def dump(dataset, out):
@@ -96,6 +251,22 @@ def main():
         write_case(outdir, manifest, "mono_jpeg", smooth(300, 500, 1, 1.1),
                    ["IC=C3", "BLOCKXSIZE=128", "BLOCKYSIZE=128"], 8)
         write_case(outdir, manifest, "rgb_jpeg_one_block", smooth(120, 200, 3, 2.0), ["IC=C3"], 8)
+        # JPEG 2000 (GDAL's JP2OpenJPEG driver, reversible): one tile or
+        # tiles as NITF blocks, 8 and 16 bits, one and three bands.
+        write_case(outdir, manifest, "c8_mono8", noise(150, 230, 1, np.uint8, 255, 6),
+                   ["IC=C8"], 8)
+        write_case(outdir, manifest, "c8_rgb8_tiled", smooth(300, 420, 3, 0.7),
+                   ["IC=C8", "BLOCKSIZE=128", "IREP=RGB"], 8)
+        write_case(outdir, manifest, "c8_mono16_tiled", noise(200, 260, 1, np.uint16, 4095, 7),
+                   ["IC=C8", "BLOCKXSIZE=128", "BLOCKYSIZE=64", "ABPP=12"], 12)
+        write_case(outdir, manifest, "c8_rgb16", noise(90, 110, 3, np.uint16, 65535, 8),
+                   ["IC=C8", "IREP=RGB"], 16)
+        # Masked codings and 12-bit samples, made from GDAL-written files.
+        jpeg2000_masked(outdir, manifest, "m8_rgb8_tiled", "c8_rgb8_tiled")
+        masked_blocks(outdir, manifest, "nm_mono8_pad", "mono8_blocked", {1, 6}, 8, 77)
+        masked_blocks(outdir, manifest, "nm_mono16_no_pad", "mono16", set(), 0, 0)
+        masked_blocks(outdir, manifest, "m3_mono_jpeg", "mono_jpeg", {4}, 8, 200)
+        twelve_bit(outdir, manifest, "nc_rgb12", "rgb16_abpp12")
 
 
 if __name__ == "__main__":
