@@ -27,7 +27,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # image targets reach it (FUZZ_OPENJPEG=AUTO where OpenJPEG is missing).
 build_fuzzers() {
   CC=clang CXX=clang++ cmake -S . -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVUZIZA_FUZZ=ON -DBUILD_SHARED_LIBS=OFF -DVUZIZA_OPENJPEG="${FUZZ_OPENJPEG:-ON}" \
+    -DVUZIZA_FUZZ=ON -DBUILD_SHARED_LIBS=OFF -DVUZIZA_WERROR=ON -DVUZIZA_OPENJPEG="${FUZZ_OPENJPEG:-ON}" \
     ${FUZZ_CMAKE_ARGS:-} >/dev/null
   cmake --build "$FUZZ_BUILD" -j "${JOBS:-$(nproc)}"
 }
