@@ -54,31 +54,6 @@ std::string realisticPayload(int posts) {
   return testsupport::gzipCompress(productkit::form2Records(grid), 6);
 }
 
-// A gzip stream of `size` zero bytes, made in pieces.
-std::string gzipOfZeros(size_t size) {
-  z_stream stream{};
-  deflateInit2(&stream, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
-  const std::string zeros(1 << 20, '\0');
-  std::string out, buffer(1 << 16, '\0');
-  size_t left = size;
-  int flush = Z_NO_FLUSH;
-  do {
-    const size_t take = std::min(left, zeros.size());
-    left -= take;
-    flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-    stream.avail_in = static_cast<uInt>(take);
-    do {
-      stream.next_out = reinterpret_cast<Bytef*>(&buffer[0]);
-      stream.avail_out = static_cast<uInt>(buffer.size());
-      deflate(&stream, flush);
-      out.append(buffer.data(), buffer.size() - stream.avail_out);
-    } while (stream.avail_out == 0);
-  } while (flush != Z_FINISH);
-  deflateEnd(&stream);
-  return out;
-}
-
 // `imageBytes` of image data (the zero-post file is padded to 478 kB, the
 // size of the file it stands for).
 std::string productBytes(const std::string& payload, size_t imageBytes = 64) {
@@ -94,7 +69,7 @@ std::string productFile(const std::string& kind) {
   if (fs::exists(path)) return path;
   std::string payload;
   if (kind == "zeros")
-    payload = gzipOfZeros(24400000u * 9);
+    payload = testsupport::gzipOfZeros(24400000u * 9);
   else
     payload = realisticPayload(kind == "1M" ? 1000000 : 10000000);
   const std::string bytes = productBytes(

@@ -2,7 +2,6 @@
 // roughness slope on crowded layouts, and edits made through the segment
 // accessor.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <memory>
@@ -20,31 +19,6 @@
 
 namespace {
 
-// A gzip stream of `size` zero bytes, made in pieces.
-std::string gzipOfZeros(size_t size) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY), Z_OK);
-  const std::string zeros(1 << 20, '\0');
-  std::string out, buffer(1 << 16, '\0');
-  size_t left = size;
-  int flush = Z_NO_FLUSH;
-  do {
-    const size_t take = std::min(left, zeros.size());
-    left -= take;
-    flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-    stream.avail_in = static_cast<uInt>(take);
-    do {
-      stream.next_out = reinterpret_cast<Bytef*>(&buffer[0]);
-      stream.avail_out = static_cast<uInt>(buffer.size());
-      deflate(&stream, flush);
-      out.append(buffer.data(), buffer.size() - stream.avail_out);
-    } while (stream.avail_out == 0);
-  } while (flush != Z_FINISH);
-  deflateEnd(&stream);
-  return out;
-}
-
 std::string productWith(const std::string& desshf, const std::string& payload) {
   testsupport::NitfFile file = testsupport::minimalProduct();
   file.dataExtensions = {{"TAV001", desshf, payload}};
@@ -53,14 +27,14 @@ std::string productWith(const std::string& desshf, const std::string& payload) {
 
 TEST(ModelBuildBound, SmallFileOfManyPostsIsNotBuildable) {
   // A 213 kB payload of gzip'd zeros: 24.4 M posts at pixel (0, 0).
-  const std::string hostile = productWith(testsupport::form2Desshf(), gzipOfZeros(24400000u * 9));
+  const std::string hostile = productWith(testsupport::form2Desshf(), testsupport::gzipOfZeros(24400000u * 9));
   ASSERT_LT(hostile.size(), 250000u);
   const auto refused = testsupport::buildModel(hostile);
   EXPECT_FALSE(refused->getIsInitialized());
   EXPECT_EQ(refused->getElevationSegmentDataCount(), 0);
 
   // The same file with a million posts is within the bound and builds.
-  const std::string honest = productWith(testsupport::form2Desshf(), gzipOfZeros(1000000u * 9));
+  const std::string honest = productWith(testsupport::form2Desshf(), testsupport::gzipOfZeros(1000000u * 9));
   const auto built = testsupport::buildModel(honest);
   ASSERT_TRUE(built->getIsInitialized());
   ASSERT_EQ(built->getElevationSegmentDataCount(), 1);

@@ -39,32 +39,6 @@ std::vector<productkit::Post> randomPosts(int count, unsigned seed, int maxStep)
   return posts;
 }
 
-// A gzip stream of `size` zero bytes, made in pieces.
-std::string gzipOfZeros(size_t size) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY), Z_OK);
-  const std::string zeros(1 << 20, '\0');
-  std::string out;
-  std::string buffer(1 << 16, '\0');
-  size_t left = size;
-  int flush = Z_NO_FLUSH;
-  do {
-    const size_t take = std::min(left, zeros.size());
-    left -= take;
-    flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-    stream.avail_in = static_cast<uInt>(take);
-    do {
-      stream.next_out = reinterpret_cast<Bytef*>(&buffer[0]);
-      stream.avail_out = static_cast<uInt>(buffer.size());
-      deflate(&stream, flush);
-      out.append(buffer.data(), buffer.size() - stream.avail_out);
-    } while (stream.avail_out == 0);
-  } while (flush != Z_FINISH);
-  deflateEnd(&stream);
-  return out;
-}
-
 // The segment the trial-buffer path gives: DecompressDES (unless "NC"), then
 // the decoding constructor; false when the inflation fails.
 bool decodeWithTrialBuffers(const std::string& desshf, const std::string& payload,
@@ -240,7 +214,7 @@ TEST(DecompressDES, LargeStreamsWithinTheCeilingInflate) {
 TEST(ElevationStreaming, HostileZeroPayloadPassesTheBound) {
   // 213 kB of gzip inflating to 24.4 M form 2 posts (780 MB as posts), all
   // at pixel (0, 0): refused, with nothing kept.
-  const std::string payload = gzipOfZeros(24400000u * 9);
+  const std::string payload = testsupport::gzipOfZeros(24400000u * 9);
   ASSERT_LT(payload.size(), 250000u);
   ElevationSegmentData s;
   EXPECT_EQ(ElevationSegmentData::decodePayload(

@@ -2,6 +2,9 @@
 
 #include "productkit/SyntheticProduct.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -149,6 +152,31 @@ std::string buildNitf(const NitfFile& file) {
 
 std::string gzipCompress(const std::string& bytes, int level) {
   return productkit::gzipCompress(bytes, level);
+}
+
+std::string gzipOfZeros(size_t size) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("gzipOfZeros: deflateInit2 failed");
+  const std::string zeros(1 << 20, '\0');
+  std::string out, buffer(1 << 16, '\0');
+  size_t left = size;
+  int flush = Z_NO_FLUSH;
+  do {
+    const size_t take = std::min(left, zeros.size());
+    left -= take;
+    flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    stream.avail_in = static_cast<uInt>(take);
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(&buffer[0]);
+      stream.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&stream, flush);
+      out.append(buffer.data(), buffer.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&stream);
+  return out;
 }
 
 }  // namespace testsupport

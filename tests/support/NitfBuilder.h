@@ -58,5 +58,8 @@ std::string buildNitf(const NitfFile& file);
 
 // A gzip stream of `bytes` (zlib, window bits 31).
 std::string gzipCompress(const std::string& bytes, int level = 9);
+// A gzip stream of `size` zero bytes, compressed in pieces (for payloads that
+// inflate to far more than a test should hold uncompressed).
+std::string gzipOfZeros(size_t size);
 
 }  // namespace testsupport
