@@ -77,25 +77,6 @@ py::dict parseListing(const std::string& text, const std::set<std::string>& alwa
   return fields;
 }
 
-struct RawRecord {
-  std::string tag;
-  std::string text;
-};
-
-// The records of an extended subheader data area (CETAG, CEL, CEDATA ...).
-std::vector<RawRecord> recordsOf(const std::string& area) {
-  std::vector<RawRecord> records;
-  for (size_t at = 0; at + 11 <= area.size();) {
-    const std::string tag = area.substr(at, 6);
-    const long length = std::strtol(area.substr(at + 6, 5).c_str(), nullptr, 10);
-    if (length < 0) break;
-    const size_t size = std::min(static_cast<size_t>(length), area.size() - (at + 11));
-    records.push_back({tag, area.substr(at + 11, size)});
-    at += 11 + size;
-  }
-  return records;
-}
-
 py::str latin1(const std::string& text) {
   return py::bytes(text).attr("decode")("latin-1");
 }
@@ -155,7 +136,7 @@ class NitfFile {
     std::lock_guard<std::mutex> lock(mutex_);
     ImageHeader& header = image(index);
     py::list list;
-    const std::vector<RawRecord> records = recordsOf(header.ixshd);
+    const std::vector<TRE> records = header.extensionRecords();
     for (size_t i = 0; i < records.size(); ++i) {
       py::dict record;
       record["tag"] = latin1(records[i].tag);

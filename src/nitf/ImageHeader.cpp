@@ -495,11 +495,11 @@ void ImageHeader::addExtension(Extension* extension) {
 
 Extension* ImageHeader::createExtension(TRE& record) { return makeExtension(record); }
 
-void ImageHeader::parseTREs() {
-  if (ixshdl <= 0) return;
+std::vector<TRE> ImageHeader::extensionRecords() const {
+  std::vector<TRE> records;
+  if (ixshdl <= 0) return records;
   // The records of IXSHD, binary bytes included.
   MemoryDataReader in(ixshd);
-  std::vector<TRE> records;
   while (in.remaining() > 0) {
     TRE record;
     NITF::readStringTag(&in, fieldLengths[CETAG], record.tag);
@@ -507,6 +507,12 @@ void ImageHeader::parseTREs() {
     NITF::readStringTag(&in, boundedWidth(&in, record.length), record.text);
     records.push_back(record);
   }
+  return records;
+}
+
+void ImageHeader::parseTREs() {
+  if (ixshdl <= 0) return;
+  std::vector<TRE> records = extensionRecords();
   deleteExtensions();
   extensions.reserve(records.size());
   for (TRE& record : records) extensions.push_back(createExtension(record));

@@ -265,6 +265,9 @@ class ImageHeader {
   // The typed record for `record` ("ICHIPB", "RPC00B", "SENSRB"), or null
   // for any other tag. Owned by the caller.
   Extension* createExtension(TRE& record);
+  // The raw records of IXSHD in order (each CEDATA bounded by the bytes that
+  // follow its CEL); extensions[i] is made from record i.
+  std::vector<TRE> extensionRecords() const;
   // Rebuilds the extension list from IXSHD.
   void parseTREs();
   void deleteExtensions();

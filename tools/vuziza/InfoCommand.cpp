@@ -26,25 +26,7 @@ std::string trimmed(const std::string& text) {
   return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
 }
 
-struct RawRecord {
-  std::string tag;
-  std::string text;
-};
-
-// The records of an extended subheader data area (CETAG, CEL, CEDATA ...).
-std::vector<RawRecord> recordsOf(const std::string& area) {
-  std::vector<RawRecord> records;
-  for (size_t at = 0; at + 11 <= area.size();) {
-    const std::string tag = area.substr(at, 6);
-    const long length = std::strtol(area.substr(at + 6, 5).c_str(), nullptr, 10);
-    if (length < 0) break;
-    records.push_back({tag, area.substr(at + 11, static_cast<size_t>(length))});
-    at += 11 + static_cast<size_t>(length);
-  }
-  return records;
-}
-
-void printExtension(Extension* extension, const RawRecord& record) {
+void printExtension(Extension* extension, const TRE& record) {
   if (auto* rpc = dynamic_cast<RPC00B*>(extension)) return rpc->printTags();
   if (auto* chip = dynamic_cast<ICHIPB*>(extension)) return chip->printTags();
   if (auto* block = dynamic_cast<BLOCKA*>(extension)) return block->printTags();
@@ -57,7 +39,7 @@ void printListings(NITF& file) {
     file.fileHeader.printTags();
     for (ImageHeader& image : file.images) {
       image.printTags();
-      const auto records = recordsOf(image.ixshd);
+      const auto records = image.extensionRecords();
       for (size_t i = 0; i < records.size(); ++i)
         printExtension(i < image.extensions.size() ? image.extensions[i] : nullptr, records[i]);
     }
@@ -176,7 +158,7 @@ Report imageReport(bool json, NITF& file, int index) {
   if (cornersKnown(corners)) addCorners(report, json, corners);
   std::vector<Report> extensions;
   std::string tags;
-  for (const RawRecord& record : recordsOf(image.ixshd)) {
+  for (const TRE& record : image.extensionRecords()) {
     Report extension(json);
     extension.add("tag", record.tag).add("length", static_cast<int>(record.text.size()));
     extensions.push_back(extension);
