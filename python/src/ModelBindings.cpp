@@ -393,9 +393,11 @@ be sent to multiprocessing / concurrent.futures / Dask workers.
             py::list segments;
             // The lock's holder never waits for the GIL, so taking it here is safe.
             std::lock_guard<std::mutex> lock(s.mutex());
-            TAV& t = s.tav();
-            for (int i = 0; i < t.getElevationSegmentDataCount(); ++i)
-              segments.append(segmentDict(*t.getElevationSegmentData(i)));
+            // Read through the member, not getElevationSegmentData: that
+            // accessor hands out the segment for editing and so drops its
+            // lookup index, which the next lookup would rebuild.
+            for (const ElevationSegmentData& segment : s.tav().elevationSegments)
+              segments.append(segmentDict(segment));
             return segments;
           },
           "The decoded elevation segments in product order, one dict each; 'posts' is a "
