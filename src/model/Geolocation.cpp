@@ -209,46 +209,6 @@ Mat3 inverse(const Mat3& m) {
   return r;
 }
 
-namespace {
-
-// longitude - longOff in degrees, brought into [-180, 180] so that a scene at
-// or across the antimeridian keeps its normalised longitude small.
-double longitudeDifference(double longitude, double longOff) {
-  double d = longitude - longOff;
-  if (d > 180.0) d -= 360.0;
-  if (d < -180.0) d += 360.0;
-  return d;
-}
-
-}  // namespace
-
-RpcCamera::RpcCamera(const TAV& model)
-    : lineOff(model.LINE_OFF),
-      sampOff(model.SAMP_OFF),
-      latOff(model.LAT_OFF),
-      longOff(model.LONG_OFF),
-      heightOff(model.HEIGHT_OFF),
-      lineScale(model.LINE_SCALE),
-      sampScale(model.SAMP_SCALE),
-      latScale(model.LAT_SCALE),
-      longScale(model.LONG_SCALE),
-      heightScale(model.HEIGHT_SCALE),
-      lineNum(rpc::coefficients(model.LINE_NUM_COEFF)),
-      lineDen(rpc::coefficients(model.LINE_DEN_COEFF)),
-      sampNum(rpc::coefficients(model.SAMP_NUM_COEFF)),
-      sampDen(rpc::coefficients(model.SAMP_DEN_COEFF)) {}
-
-void RpcCamera::groundToImage(double latitude, double longitude, double height, double& line,
-                              double& sample) const {
-  double T[rpc::TERM_COUNT];
-  rpc::terms(longitudeDifference(longitude, longOff) / longScale, (latitude - latOff) / latScale,
-             (height - heightOff) / heightScale, T);
-  double v[4];
-  rpc::dot4(lineNum, lineDen, sampNum, sampDen, T, v);
-  line = v[0] / v[1] * lineScale + lineOff;
-  sample = v[2] / v[3] * sampScale + sampOff;
-}
-
 ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& G, bool withAngles,
                                    double dz) {
   ImageLinearisation image;
@@ -260,8 +220,10 @@ ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& G, bool with
   if (withAngles) lineOfSightAngles(d.M, geodetic.cosLatitude, image.azimuth, image.elevation);
   image.line = d.line;
   image.sample = d.sample;
+  image.geodetic = geodetic;
   // Rows 1 and 2 of B: M . J^-1, the image equations by ECEF feet.
-  const Mat3 Jinverse = inverseGeodeticJacobian(geodetic);
+  image.Jinverse = inverseGeodeticJacobian(geodetic);
+  const Mat3& Jinverse = image.Jinverse;
   for (int row = 0; row < 2; ++row) {
     for (int k = 0; k < 3; ++k) {
       image.B[row][k] = d.M[row][0] * Jinverse[0][k] + d.M[row][1] * Jinverse[1][k] +
@@ -295,39 +257,71 @@ void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3&
   completeLinearisation(rpc, observation, image, out);
 }
 
+namespace {
+
+// The correction of one weighted iteration, delta = N^-1 B^T W F with
+// N = B^T W B and W = (A P A^T)^-1, A = diag(1, 1, a33); N^-1 in Ninverse.
+Vec3 weightedCorrection(const Linearisation& lin, const Mat3& P, Mat3& Ninverse) {
+  const Vec3 a = {1.0, 1.0, lin.a33};
+  Mat3 APAt{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) APAt[i][j] = a[i] * P[i][j] * a[j];
+  }
+  // Diagonal for every observation covariance the model makes: N is then
+  // the sum of w_i b_i b_i^T over the rows b_i of B (symmetric).
+  const bool diagonal = APAt[0][1] == 0 && APAt[0][2] == 0 && APAt[1][0] == 0 &&
+                        APAt[1][2] == 0 && APAt[2][0] == 0 && APAt[2][1] == 0 &&
+                        APAt[0][0] != 0 && APAt[1][1] != 0 && APAt[2][2] != 0;
+  if (diagonal) {
+    const double w[3] = {1 / APAt[0][0], 1 / APAt[1][1], 1 / APAt[2][2]};
+    Mat3 N{};
+    Vec3 u{};
+    for (int r = 0; r < 3; ++r) {
+      const Vec3& b = lin.B[r];
+      const double wF = w[r] * lin.F[r];
+      for (int i = 0; i < 3; ++i) {
+        const double wb = w[r] * b[i];
+        for (int j = i; j < 3; ++j) N[i][j] += wb * b[j];
+        u[i] += b[i] * wF;
+      }
+    }
+    N[1][0] = N[0][1];
+    N[2][0] = N[0][2];
+    N[2][1] = N[1][2];
+    Ninverse = inverse(N);
+    return multiply(Ninverse, u);
+  }
+  const Mat3 W = inverse(APAt);
+  const Mat3 BtW = multiply(transpose(lin.B), W);
+  Ninverse = inverse(multiply(BtW, lin.B));
+  return multiply(multiply(Ninverse, BtW), lin.F);
+}
+
+constexpr double PI = 3.141592653589793;
+
+}  // namespace
+
 Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, const Mat3& P,
                       const ImageLinearisation& start, Vec3& solutionMetres, Mat3& covariance,
-                      double& dz) {
+                      Vec3* geodeticMetres) {
   Vec3 G = start.G;
-  dz = start.dz;
+  double dz = start.dz;
+  ImageLinearisation image;
+  const ImageLinearisation* at = &start;  // the linearisation of the last iteration
   Mat3 Ninverse{};
+  Vec3 delta{};
   double conv = 0;
   int iteration = 0;
   do {
     ++iteration;
+    if (iteration > 1) {
+      image = lineariseImage(rpc, G, false, dz);
+      dz = image.dz;
+      at = &image;
+    }
     Linearisation lin;
-    if (iteration == 1) {
-      completeLinearisation(rpc, observation, start, lin);
-    } else {
-      linearise(rpc, observation, G, false, lin, dz);
-    }
-    // W = (A P A^T)^-1 with A = diag(1, 1, a33).
-    const Vec3 a = {1.0, 1.0, lin.a33};
-    Mat3 APAt{};
-    for (int i = 0; i < 3; ++i) {
-      for (int j = 0; j < 3; ++j) APAt[i][j] = a[i] * P[i][j] * a[j];
-    }
-    // Diagonal for every observation covariance the model makes.
-    const bool diagonal = APAt[0][1] == 0 && APAt[0][2] == 0 && APAt[1][0] == 0 &&
-                          APAt[1][2] == 0 && APAt[2][0] == 0 && APAt[2][1] == 0 &&
-                          APAt[0][0] != 0 && APAt[1][1] != 0 && APAt[2][2] != 0;
-    const Mat3 W = diagonal ? Mat3{Vec3{1 / APAt[0][0], 0, 0}, Vec3{0, 1 / APAt[1][1], 0},
-                                   Vec3{0, 0, 1 / APAt[2][2]}}
-                            : inverse(APAt);
-    const Mat3 Bt = transpose(lin.B);
-    const Mat3 BtW = multiply(Bt, W);
-    Ninverse = inverse(multiply(BtW, lin.B));
-    const Vec3 delta = multiply(multiply(Ninverse, BtW), lin.F);
+    completeLinearisation(rpc, observation, *at, lin);
+    delta = weightedCorrection(lin, P, Ninverse);
     for (int i = 0; i < 3; ++i) G[i] += delta[i];
     conv = correctionMetres(delta);
   } while (conv > TOLERANCE_M && iteration < WEIGHTED_ITERATIONS);
@@ -337,6 +331,21 @@ Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, cons
   for (int i = 0; i < 3; ++i) {
     solutionMetres[i] = G[i] * TAV::M_PER_FT;
     for (int j = 0; j < 3; ++j) covariance[i][j] = Ninverse[i][j] * (TAV::M_PER_FT * TAV::M_PER_FT);
+  }
+  if (geodeticMetres != nullptr) {
+    const Geodetic& g = at->geodetic;
+    if (outcome == Outcome::CONVERGED && std::fabs(g.cosLatitude) > 1e-3) {
+      const Mat3& J = at->Jinverse;
+      const Vec3 step = multiply(J, delta);
+      double longitude = g.longitude + step[0];
+      if (longitude > PI) longitude -= 2 * PI;
+      if (longitude < -PI) longitude += 2 * PI;
+      *geodeticMetres = {longitude, g.latitude + step[1], (g.height + step[2]) * TAV::M_PER_FT};
+    } else {
+      double z = dz * TAV::M_PER_FT;
+      const Geodetic exact = geodeticOf(solutionMetres, TAV::SEMI_MAJOR_AXIS, z);
+      *geodeticMetres = {exact.longitude, exact.latitude, exact.height};
+    }
   }
   return outcome;
 }

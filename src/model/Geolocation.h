@@ -10,8 +10,11 @@
 #include <cmath>
 
 #include "RpcPolynomial.h"
+#include "TAV.h"
 
-class TAV;
+// The functions below are the library's own (never called from outside):
+// hidden, so that calls between its files go straight to them rather than
+// through the shared library's symbol table.
 
 namespace geolocation {
 
@@ -30,11 +33,11 @@ struct Geodetic {
   double longitude = 0, latitude = 0, height = 0;
   double sinLongitude = 0, cosLongitude = 1, sinLatitude = 0, cosLatitude = 1;
 };
-Geodetic geodeticOf(const Vec3& ecef, double a, double& dz);
+VUZIZA_HIDDEN Geodetic geodeticOf(const Vec3& ecef, double a, double& dz);
 
 // Inverse of a 3 x 3 matrix. A matrix the matrix library finds singular
 // raises that library's own exception (by value), as its inverse would.
-Mat3 inverse(const Mat3& m);
+VUZIZA_HIDDEN Mat3 inverse(const Mat3& m);
 
 // The RPC00B camera of a model: normalisation offsets and scales as the
 // model holds them (pixels, degrees, metres) and its four coefficient sets.
@@ -50,13 +53,43 @@ struct RpcCamera {
 
   // The coefficient vectors must hold 20 values each (the matrix library's
   // index exception otherwise, as element access would raise).
-  explicit RpcCamera(const TAV& model);
+  VUZIZA_HIDDEN explicit RpcCamera(const TAV& model);
 
   // Full-image (line, sample) of a ground point: latitude, longitude
   // degrees, height metres above the ellipsoid (no longitude wrap).
-  void groundToImage(double latitude, double longitude, double height, double& line,
-                     double& sample) const;
+  // Inline: the single-point call of the model is mostly this.
+  VUZIZA_HIDDEN void groundToImage(double latitude, double longitude, double height,
+                                   double& line, double& sample) const {
+    // longitude - longOff in degrees, brought into [-180, 180] so that a
+    // scene at or across the antimeridian keeps its normalised longitude small.
+    double dLongitude = longitude - longOff;
+    if (dLongitude > 180.0) dLongitude -= 360.0;
+    if (dLongitude < -180.0) dLongitude += 360.0;
+    double T[rpc::TERM_COUNT];
+    rpc::terms(dLongitude / longScale, (latitude - latOff) / latScale,
+               (height - heightOff) / heightScale, T);
+    double v[4];
+    rpc::dot4(lineNum, lineDen, sampNum, sampDen, T, v);
+    line = v[0] / v[1] * lineScale + lineOff;
+    sample = v[2] / v[3] * sampScale + sampOff;
+  }
 };
+
+inline RpcCamera::RpcCamera(const TAV& model)
+    : lineOff(model.LINE_OFF),
+      sampOff(model.SAMP_OFF),
+      latOff(model.LAT_OFF),
+      longOff(model.LONG_OFF),
+      heightOff(model.HEIGHT_OFF),
+      lineScale(model.LINE_SCALE),
+      sampScale(model.SAMP_SCALE),
+      latScale(model.LAT_SCALE),
+      longScale(model.LONG_SCALE),
+      heightScale(model.HEIGHT_SCALE),
+      lineNum(rpc::coefficients(model.LINE_NUM_COEFF)),
+      lineDen(rpc::coefficients(model.LINE_DEN_COEFF)),
+      sampNum(rpc::coefficients(model.SAMP_NUM_COEFF)),
+      sampDen(rpc::coefficients(model.SAMP_DEN_COEFF)) {}
 
 // The condition equations linearised at an estimate (ECEF feet), for one
 // full-image (line, sample) on the ellipsoid raised by a height in feet:
@@ -83,15 +116,17 @@ struct Observation {
 struct ImageLinearisation {
   Vec3 G{};  // the estimate, ECEF feet
   double dz = 0;
+  Geodetic geodetic;  // of G, height in feet
+  Mat3 Jinverse{};    // d(longitude, latitude radians, height feet) / d(X, Y, Z feet) at G
   double line = 0, sample = 0;
   Mat3 B{};  // rows 1 and 2
   double azimuth = 0, elevation = 0;
 };
-ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& estimateFeet, bool withAngles,
+VUZIZA_HIDDEN ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& estimateFeet, bool withAngles,
                                   double dz);
 
 // `dz` as for geodeticOf (feet), carried from one estimate to the next.
-void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3& estimateFeet,
+VUZIZA_HIDDEN void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3& estimateFeet,
                bool withAngles, Linearisation& out, double& dz);
 
 // How an adjustment ended.
@@ -106,22 +141,25 @@ enum class Outcome {
 // ten iterations until the correction is at most 0.001 m; converged only
 // when that happens within the first nine. Writes the solution (ECEF
 // metres) and its covariance (square metres) unless NOT_CONVERGED.
-// `start` is lineariseImage at the start estimate; `dz` receives the
-// geodeticOf start value (feet) of the last estimate.
-Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, const Mat3& P,
+// `start` is lineariseImage at the start estimate. When `geodeticMetres` is
+// given, it receives the solution's longitude, latitude (radians) and
+// height (metres): the last estimate's, carried across the last correction
+// (at most 1 mm) to first order, which leaves an error below 1e-12 m (near
+// a pole, geodeticOf of the solution).
+VUZIZA_HIDDEN Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, const Mat3& P,
                       const ImageLinearisation& start, Vec3& solutionMetres, Mat3& covariance,
-                      double& dz);
+                      Vec3* geodeticMetres = nullptr);
 
 // The unweighted solution: up to fifteen iterations (converged within the
 // first fourteen), no covariance; writes the solution (ECEF metres) and the
 // elevation angle of the last iteration (radians) unless NOT_CONVERGED.
-Outcome solveUnweighted(const RpcCamera& rpc, const Observation& observation,
+VUZIZA_HIDDEN Outcome solveUnweighted(const RpcCamera& rpc, const Observation& observation,
                         const Vec3& startFeet, Vec3& solutionMetres, double& elevationAngle);
 
 // d line/dX, dY, dZ, d sample/dX, dY, dZ at an ECEF point in metres, in
 // full-image pixels per metre.
-void groundPartials(const RpcCamera& rpc, const Vec3& ecefMetres, double partials[6]);
+VUZIZA_HIDDEN void groundPartials(const RpcCamera& rpc, const Vec3& ecefMetres, double partials[6]);
 // The same at a point whose geodeticOf (in metres) is known.
-void groundPartials(const RpcCamera& rpc, const Geodetic& geodeticMetres, double partials[6]);
+VUZIZA_HIDDEN void groundPartials(const RpcCamera& rpc, const Geodetic& geodeticMetres, double partials[6]);
 
 }  // namespace geolocation

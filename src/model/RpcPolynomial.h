@@ -1,14 +1,23 @@
 #pragma once
 // The 20-term cubic of the RPC00B camera model (STDI-0002 term order) on
 // plain doubles, for the model's inner loops.
+#include <cstring>
+
 #include "../geodesy/Newmat.h"
+
+// Functions of the library's own, not exported from the shared library.
+#if defined(__GNUC__)
+#define VUZIZA_HIDDEN __attribute__((visibility("hidden")))
+#else
+#define VUZIZA_HIDDEN
+#endif
 
 namespace rpc {
 
 constexpr int TERM_COUNT = 20;
 
 // T(L, P, H) with L the normalised longitude, P latitude, H height.
-inline void terms(double L, double P, double H, double* T) {
+VUZIZA_HIDDEN inline void terms(double L, double P, double H, double* T) {
   T[0] = 1;
   T[1] = L;
   T[2] = P;
@@ -32,7 +41,7 @@ inline void terms(double L, double P, double H, double* T) {
 }
 
 // The term-by-term derivatives of T by L, P and H.
-inline void termDerivatives(double L, double P, double H, double* TL, double* TP, double* TH) {
+VUZIZA_HIDDEN inline void termDerivatives(double L, double P, double H, double* TL, double* TP, double* TH) {
   for (int i = 0; i < TERM_COUNT; ++i) TL[i] = TP[i] = TH[i] = 0;
   TL[1] = 1;
   TP[2] = 1;
@@ -69,7 +78,7 @@ inline void termDerivatives(double L, double P, double H, double* TL, double* TP
 // The coefficients of a RowVector of 20, without copying. A vector of
 // another size raises the matrix library's index error, as element access
 // would.
-inline const double* coefficients(const RowVector& v) {
+VUZIZA_HIDDEN inline const double* coefficients(const RowVector& v) {
   if (v.Ncols() != TERM_COUNT || v.Nrows() != 1) {
     (void)v(TERM_COUNT);  // throws the index exception
   }
@@ -77,7 +86,7 @@ inline const double* coefficients(const RowVector& v) {
 }
 
 // c . T, summed in four interleaved partial sums (short dependency chains).
-inline double dot(const double* c, const double* T) {
+VUZIZA_HIDDEN inline double dot(const double* c, const double* T) {
   double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
   for (int i = 0; i < TERM_COUNT; i += 4) {
     s0 += c[i] * T[i];
@@ -89,12 +98,47 @@ inline double dot(const double* c, const double* T) {
 }
 
 // The four dot products of the line and sample numerators and denominators
-// with T in one pass over the terms (independent sums, shared loads).
-inline void dot4(const double* c0, const double* c1, const double* c2, const double* c3,
+// with T in one pass over the terms: pairs of terms at a time in two-lane
+// vectors (SSE2 on x86-64, NEON on ARM) with two partial sums per
+// polynomial, so the chains stay short and no term is loaded twice.
+#if defined(__GNUC__)
+typedef double Pair __attribute__((vector_size(16)));
+VUZIZA_HIDDEN inline Pair loadPair(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+VUZIZA_HIDDEN inline void dot4(const double* c0, const double* c1, const double* c2, const double* c3,
+                 const double* T, double out[4]) {
+  Pair t = loadPair(T), u = loadPair(T + 2);
+  Pair a0 = loadPair(c0) * t, a1 = loadPair(c1) * t, a2 = loadPair(c2) * t, a3 = loadPair(c3) * t;
+  Pair b0 = loadPair(c0 + 2) * u, b1 = loadPair(c1 + 2) * u, b2 = loadPair(c2 + 2) * u,
+       b3 = loadPair(c3 + 2) * u;
+  for (int i = 4; i < TERM_COUNT; i += 4) {
+    t = loadPair(T + i);
+    u = loadPair(T + i + 2);
+    a0 += loadPair(c0 + i) * t;
+    a1 += loadPair(c1 + i) * t;
+    a2 += loadPair(c2 + i) * t;
+    a3 += loadPair(c3 + i) * t;
+    b0 += loadPair(c0 + i + 2) * u;
+    b1 += loadPair(c1 + i + 2) * u;
+    b2 += loadPair(c2 + i + 2) * u;
+    b3 += loadPair(c3 + i + 2) * u;
+  }
+  const Pair s0 = a0 + b0, s1 = a1 + b1, s2 = a2 + b2, s3 = a3 + b3;
+  out[0] = s0[0] + s0[1];
+  out[1] = s1[0] + s1[1];
+  out[2] = s2[0] + s2[1];
+  out[3] = s3[0] + s3[1];
+}
+#else
+VUZIZA_HIDDEN inline void dot4(const double* c0, const double* c1, const double* c2, const double* c3,
                  const double* T, double out[4]) {
   const double* c[4] = {c0, c1, c2, c3};
   for (int k = 0; k < 4; ++k) out[k] = dot(c[k], T);
 }
+#endif
 
 // A polynomial c . T and its derivatives by L, P and H, from the terms T of
 // (L, P, H): the non-zero entries of the derivative term vectors only.
@@ -102,7 +146,7 @@ struct PolynomialValue {
   double value = 0, dL = 0, dP = 0, dH = 0;
 };
 
-inline PolynomialValue evaluate(const double* c, const double* T) {
+VUZIZA_HIDDEN inline PolynomialValue evaluate(const double* c, const double* T) {
   const double L = T[1], P = T[2], H = T[3];
   const double LP = T[4], LH = T[5], PH = T[6], LL = T[7], PP = T[8], HH = T[9];
   PolynomialValue v;

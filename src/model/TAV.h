@@ -311,8 +311,9 @@ class TAV {
     Direction chipToFull, fullToChip;
   };
   ChipTransform transform;
-  // The record the elevation lookup fills, reused by every query.
-  I2GResult lookup;
+  // getElevation's work on plain numbers: elevation (metres) and its sigma
+  // at a full-image pixel; throws as getElevation does.
+  void elevationAt(const zel::PixelCoordinate& fullPixel, double& elevation, double& sigma);
   // The image-to-ground adjustment's first linearisation, at the camera
   // model's origin: the same for every pixel, computed again only when a
   // camera value or the origin changes (TAVImageToGround.cpp).
@@ -349,7 +350,18 @@ class TAV {
   void buildFromCompleteReading(const char* path);
   void computeOrigin();
   void deriveSensorDirection();
-  const ChipTransform& chipTransform();
+  // The chip mapping for the current quads, solved again when they changed.
+  const ChipTransform& chipTransform() {
+    return transform.solved && sameCorners(transform.chip, chipQuad) &&
+                   sameCorners(transform.full, fullQuad)
+               ? transform
+               : solveChipTransform();
+  }
+  static bool sameCorners(const zel::Quad& a, const zel::Quad& b) {
+    return a.ul.x == b.ul.x && a.ul.y == b.ul.y && a.ur.x == b.ur.x && a.ur.y == b.ur.y &&
+           a.lr.x == b.lr.x && a.lr.y == b.lr.y && a.ll.x == b.ll.x && a.ll.y == b.ll.y;
+  }
+  const ChipTransform& solveChipTransform();
   void solveDirection(const zel::Quad& target, const zel::Quad& source, Direction& direction);
   zel::PixelCoordinate applyChipMapping(const zel::PixelCoordinate& p, bool toFull);
 };

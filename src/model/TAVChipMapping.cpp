@@ -7,15 +7,6 @@
 
 namespace {
 
-bool samePoint(const zel::PixelCoordinate& a, const zel::PixelCoordinate& b) {
-  return a.x == b.x && a.y == b.y;
-}
-
-bool sameQuad(const zel::Quad& a, const zel::Quad& b) {
-  return samePoint(a.ul, b.ul) && samePoint(a.ur, b.ur) && samePoint(a.lr, b.lr) &&
-         samePoint(a.ll, b.ll);
-}
-
 zel::PixelCoordinate applyCoefficients(const zel::PixelCoordinate& p, const double* c) {
   const double x = p.x, y = p.y;
   return zel::PixelCoordinate(c[0] * x + c[1] * y + c[2] * x * y + c[3],
@@ -68,9 +59,7 @@ void TAV::solveDirection(const zel::Quad& target, const zel::Quad& source, Direc
   }
 }
 
-const TAV::ChipTransform& TAV::chipTransform() {
-  if (transform.solved && sameQuad(transform.chip, chipQuad) && sameQuad(transform.full, fullQuad))
-    return transform;
+const TAV::ChipTransform& TAV::solveChipTransform() {
   transform = ChipTransform();
   transform.solved = true;
   transform.chip = chipQuad;

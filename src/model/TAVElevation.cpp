@@ -31,42 +31,21 @@ double toMetres(double value, bool form1, int units) {
   }
 }
 
-}  // namespace
+// One selected post: its distance, weight, the post and its segment's source.
+struct Selected {
+  double distance = 0, weight = 0;
+  const ElevationPoint* post = nullptr;
+  DataSource::DataSource source = DataSource::UNKNOWN;
+};
 
-double TAV::getElevation(zel::PixelCoordinate chipPixel) {
-  I2GResult result;
-  getElevation(chip2full(chipPixel), result);
-  return result.elevation;
-}
-
-void TAV::getElevation(zel::PixelCoordinate fullPixel, I2GResult& result) {
-  const zel::PixelCoordinate cp = full2chip(fullPixel);
-  result.latitude = cp.y;
-  result.longitude = cp.x;
-  double radius = 0;
-  if (elevationFormat == "1.7") {
-    // A "1.7" product without segments has no spacing to go by and no post to find.
-    if (elevationSegments.empty()) throw new BaseException(NO_POST);
-    ElevationSegmentData* chosen = &elevationSegments.front();
-    for (ElevationSegmentData& segment : elevationSegments) {
-      const int source = segment.dataSource;
-      if ((source >= 0 && source <= 2) || source == 8) {
-        chosen = &segment;
-        break;
-      }
-    }
-    radius = 1.5 * getApproximateDTEDPostSpacing(*chosen);
-  }
-  const std::vector<double> interpolated =
-      IDW_Interpolation(elevationSegments, cp.y, cp.x, MAX_POSTS, radius);
-  result.elevation = interpolated[0];
-  result.elevationSigma = interpolated[1] * LE90_TO_SIGMA;
-  if (result.elevationSigma <= 0) throw new BaseException(BAD_ACCURACY);
-}
-
-std::vector<double> TAV::IDW_Interpolation(std::vector<ElevationSegmentData>& segments, double line,
-                                           double sample, int postCount, double searchRadius) {
-  (void)postCount;  // the selection is one post per quadrant whatever its value
+// Inverse-distance weighting of the nearest post of each quadrant around
+// (line, sample) in chip pixels over all segments, within `searchRadius`
+// pixels (0: each segment's own radius): elevation and LE90 in metres.
+// The posts are taken in order of distance (the earlier of equal
+// distances first), as the model's sorted insertion orders them; nothing
+// is allocated.
+void interpolate(const TAV& model, std::vector<ElevationSegmentData>& segments, double line,
+                 double sample, double searchRadius, double& elevation, double& le90) {
   // The nearest post of each quadrant over all segments: the first segment
   // wins a tie, as it would in a scan in segment order.
   struct Best {
@@ -78,7 +57,7 @@ std::vector<double> TAV::IDW_Interpolation(std::vector<ElevationSegmentData>& se
   for (size_t s = 0; s < segments.size(); ++s) {
     ElevationSegmentData& segment = segments[s];
     if (isRoughSource(segment.dataSource)) {
-      if (segment.slope90 == -999.0) segment.slope90 = segment.computeSlope90(gsd);
+      if (segment.slope90 == -999.0) segment.slope90 = segment.computeSlope90(model.gsd);
       slope = segment.slope90;
     }
     const double radius = searchRadius == 0 ? segment.searchRadius : searchRadius;
@@ -94,35 +73,93 @@ std::vector<double> TAV::IDW_Interpolation(std::vector<ElevationSegmentData>& se
     }
   }
 
-  std::vector<PostRec> selection;
+  // Sorted by distance: each inserted before the first of strictly greater distance.
+  Selected selection[QUADRANTS];
+  int selected = 0;
   for (const Best& b : best) {
     if (b.segment < 0) continue;
-    ElevationSegmentData& segment = segments[static_cast<size_t>(b.segment)];
-    ElevationPoint& post = segment.points[static_cast<size_t>(b.index)];
-    const double weight = b.distance < 0.01 ? 99.9 : 1.0 / b.distance;
-    savePostSorted(selection, b.distance, weight, post, segment.dataSource);
+    const ElevationSegmentData& segment = segments[static_cast<size_t>(b.segment)];
+    Selected entry;
+    entry.distance = b.distance;
+    entry.weight = b.distance < 0.01 ? 99.9 : 1.0 / b.distance;
+    entry.post = &segment.points[static_cast<size_t>(b.index)];
+    entry.source = segment.dataSource;
+    int at = selected;
+    while (at > 0 && selection[at - 1].distance > b.distance) {
+      selection[at] = selection[at - 1];
+      --at;
+    }
+    selection[at] = entry;
+    ++selected;
   }
-  if (selection.empty()) throw new BaseException(NO_POST);
+  if (selected == 0) throw new BaseException(NO_POST);
 
   double totalWeight = 0;
-  for (const PostRec& r : selection) totalWeight += r.weight;
-  const bool form1 = elevationFormat == "1.7";
-  const int units = elevationSegments.empty() ? 0 : elevationSegments.front().units;
-  double elevation = 0, variance = 0;
-  for (const PostRec& r : selection) {
-    const double e = toMetres(r.post.elevation, form1, units);
-    const double a = toMetres(r.post.verticalAccuracy, form1, units);
+  for (int i = 0; i < selected; ++i) totalWeight += selection[i].weight;
+  const bool form1 = model.elevationFormat == "1.7";
+  const int units = model.elevationSegments.empty() ? 0 : model.elevationSegments.front().units;
+  double sum = 0, variance = 0;
+  for (int i = 0; i < selected; ++i) {
+    const Selected& r = selection[i];
+    const double e = toMetres(r.post->elevation, form1, units);
+    const double a = toMetres(r.post->verticalAccuracy, form1, units);
     const double wn = r.weight / totalWeight;
-    elevation += wn * e;
+    sum += wn * e;
     variance += wn * a * a;
   }
-  for (const PostRec& r : selection) {
-    if (isRoughSource(r.source)) {
-      variance += r.distance + (slope * gsd) * (slope * gsd);
+  for (int i = 0; i < selected; ++i) {
+    if (isRoughSource(selection[i].source)) {
+      variance += selection[i].distance + (slope * model.gsd) * (slope * model.gsd);
       break;
     }
   }
-  return {elevation, std::sqrt(variance)};
+  elevation = sum;
+  le90 = std::sqrt(variance);
+}
+
+}  // namespace
+
+double TAV::getElevation(zel::PixelCoordinate chipPixel) {
+  double elevation = 0, sigma = 0;
+  elevationAt(chip2full(chipPixel), elevation, sigma);
+  return elevation;
+}
+
+void TAV::getElevation(zel::PixelCoordinate fullPixel, I2GResult& result) {
+  const zel::PixelCoordinate cp = full2chip(fullPixel);
+  result.latitude = cp.y;
+  result.longitude = cp.x;
+  elevationAt(fullPixel, result.elevation, result.elevationSigma);
+}
+
+void TAV::elevationAt(const zel::PixelCoordinate& fullPixel, double& elevation, double& sigma) {
+  const zel::PixelCoordinate cp = full2chip(fullPixel);
+  double radius = 0;
+  if (elevationFormat == "1.7") {
+    // A "1.7" product without segments has no spacing to go by and no post to find.
+    if (elevationSegments.empty()) throw new BaseException(NO_POST);
+    ElevationSegmentData* chosen = &elevationSegments.front();
+    for (ElevationSegmentData& segment : elevationSegments) {
+      const int source = segment.dataSource;
+      if ((source >= 0 && source <= 2) || source == 8) {
+        chosen = &segment;
+        break;
+      }
+    }
+    radius = 1.5 * getApproximateDTEDPostSpacing(*chosen);
+  }
+  double le90 = 0;
+  interpolate(*this, elevationSegments, cp.y, cp.x, radius, elevation, le90);
+  sigma = le90 * LE90_TO_SIGMA;
+  if (sigma <= 0) throw new BaseException(BAD_ACCURACY);
+}
+
+std::vector<double> TAV::IDW_Interpolation(std::vector<ElevationSegmentData>& segments, double line,
+                                           double sample, int postCount, double searchRadius) {
+  (void)postCount;  // the selection is one post per quadrant whatever its value
+  double elevation = 0, le90 = 0;
+  interpolate(*this, segments, line, sample, searchRadius, elevation, le90);
+  return {elevation, le90};
 }
 
 void TAV::savePostSorted(std::vector<PostRec>& posts, double distance, double weight,

@@ -65,6 +65,22 @@ StartKey startKeyOf(const geolocation::RpcCamera& rpc, const geolocation::Vec3& 
   return key;
 }
 
+// True when `key` is startKeyOf(rpc, origin), read in place.
+bool sameStartKey(const StartKey& key, const geolocation::RpcCamera& rpc,
+                  const geolocation::Vec3& origin) {
+  const double scalars[10] = {rpc.lineOff,   rpc.sampOff,   rpc.latOff,    rpc.longOff,
+                              rpc.heightOff, rpc.lineScale, rpc.sampScale, rpc.latScale,
+                              rpc.longScale, rpc.heightScale};
+  const size_t bytes = sizeof(double) * rpc::TERM_COUNT;
+  const double* k = key.data();
+  return std::memcmp(k, scalars, sizeof scalars) == 0 &&
+         std::memcmp(k + 10, rpc.lineNum, bytes) == 0 &&
+         std::memcmp(k + 10 + rpc::TERM_COUNT, rpc.lineDen, bytes) == 0 &&
+         std::memcmp(k + 10 + 2 * rpc::TERM_COUNT, rpc.sampNum, bytes) == 0 &&
+         std::memcmp(k + 10 + 3 * rpc::TERM_COUNT, rpc.sampDen, bytes) == 0 &&
+         std::memcmp(k + 10 + 4 * rpc::TERM_COUNT, origin.data(), sizeof(double) * 3) == 0;
+}
+
 }  // namespace
 
 struct TAV::AdjustmentStart {
@@ -74,10 +90,9 @@ struct TAV::AdjustmentStart {
 
 const geolocation::ImageLinearisation& TAV::startOfAdjustment(const geolocation::RpcCamera& rpc) {
   const geolocation::Vec3 origin = vec3Of(originECEF);
-  const StartKey key = startKeyOf(rpc, origin);
   if (!adjustmentStart) adjustmentStart = std::make_shared<AdjustmentStart>();
-  else if (std::memcmp(key.data(), adjustmentStart->key.data(), sizeof(double) * key.size()) == 0)
-    return adjustmentStart->start;
+  else if (sameStartKey(adjustmentStart->key, rpc, origin)) return adjustmentStart->start;
+  const StartKey key = startKeyOf(rpc, origin);
   adjustmentStart->start = geolocation::lineariseImage(rpc, origin, false, std::nan(""));
   adjustmentStart->key = key;
   return adjustmentStart->start;
@@ -91,18 +106,17 @@ void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordina
                      bool overrideHeight, double heightMetres, PointSolution& out,
                      const geolocation::ImageLinearisation* start) {
   const zel::PixelCoordinate full = chip2full(chipPixel);
-  getElevation(full, lookup);
+  double postsElevation = 0;
+  elevationAt(full, postsElevation, out.elevationSigma);
   out.line = full.y + (blockRow - 1) * BLOCKSIZE;
   out.sample = full.x + (blockColumn - 1) * BLOCKSIZE;
-  out.elevation = overrideHeight ? heightMetres : lookup.elevation;
-  out.elevationSigma = lookup.elevationSigma;
+  out.elevation = overrideHeight ? heightMetres : postsElevation;
 
   const geolocation::Observation observation{out.line, out.sample, toFeet(out.elevation)};
   geolocation::Mat3 covariance{};
-  double dz = 0;
   const geolocation::Outcome outcome = geolocation::solveWeighted(
       rpc, observation, observationCovariance(*this, 1.0, out.elevationSigma),
-      start != nullptr ? *start : startOfAdjustment(rpc), out.ecef, covariance, dz);
+      start != nullptr ? *start : startOfAdjustment(rpc), out.ecef, covariance, &out.geodetic);
   // A point that was never solved has no position to report.
   if (outcome != geolocation::Outcome::CONVERGED) throw new BaseException(NOT_CONVERGED);
   for (int i = 0; i < 3; ++i) {
@@ -110,9 +124,6 @@ void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordina
   }
   CommonModel::calculatePositionError(out.ecef.data(), out.ecefCovariance.data(), out.ce90,
                                       out.le90, out.enuCovariance.data());
-  dz *= M_PER_FT;  // the last estimate's, a close start for the solution's
-  const geolocation::Geodetic g = geolocation::geodeticOf(out.ecef, SEMI_MAJOR_AXIS, dz);
-  out.geodetic = {g.longitude, g.latitude, g.height};
   out.longitude = out.geodetic[0] * RAD_TO_DEG;
   out.latitude = out.geodetic[1] * RAD_TO_DEG;
 }
@@ -169,11 +180,10 @@ bool TAV::calcGroundPoint(double line, double sample, Matrix imageCovariance, do
   const geolocation::Mat3 P = toMat3(calculateP(imageCovariance, heightSigma));
   geolocation::Vec3 solution{};
   geolocation::Mat3 solutionCovariance{};
-  double dz = 0;
   const geolocation::RpcCamera rpc(*this);
   const geolocation::Outcome outcome =
       geolocation::solveWeighted(rpc, geolocation::Observation{line, sample, toFeet(heightMetres)},
-                                 P, startOfAdjustment(rpc), solution, solutionCovariance, dz);
+                                 P, startOfAdjustment(rpc), solution, solutionCovariance);
   if (outcome == geolocation::Outcome::NOT_CONVERGED) return false;
   X = solution[0];
   Y = solution[1];

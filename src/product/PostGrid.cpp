@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 PostGrid::PostGrid(const std::vector<ElevationPoint>& points, double size)
     : source(points.data()), count(points.size()) {
@@ -44,23 +45,24 @@ PostGrid::PostGrid(const std::vector<ElevationPoint>& points, double size)
     if (p.column != q.column) return p.column < q.column;
     return a < b;
   };
-  runEnd.resize(count);
+  headStart.assign(cellStart.size(), 0);
   for (size_t c = 0; c + 1 < cellStart.size(); ++c) {
     const auto first = cellPosts.begin() + cellStart[c],
                last = cellPosts.begin() + cellStart[c + 1];
     if (last - first > 1 && !std::is_sorted(first, last, before)) std::sort(first, last, before);
-    for (int k = cellStart[c]; k < cellStart[c + 1];) {
-      const ElevationPoint& p = points[static_cast<size_t>(cellPosts[static_cast<size_t>(k)])];
-      int end = k + 1;
-      while (end < cellStart[c + 1]) {
-        const ElevationPoint& q = points[static_cast<size_t>(cellPosts[static_cast<size_t>(end)])];
-        if (q.row != p.row || q.column != p.column) break;
-        ++end;
+    headStart[c] = static_cast<int>(heads.size());
+    for (int k = cellStart[c]; k < cellStart[c + 1]; ++k) {
+      const int index = cellPosts[static_cast<size_t>(k)];
+      const ElevationPoint& p = points[static_cast<size_t>(index)];
+      if (k > cellStart[c]) {
+        const ElevationPoint& q = points[static_cast<size_t>(cellPosts[static_cast<size_t>(k - 1)])];
+        if (q.row == p.row && q.column == p.column) continue;
       }
-      runEnd[static_cast<size_t>(k)] = end;
-      k = end;
+      heads.push_back(Head{p.row, p.column, index});
     }
   }
+  headStart.back() = static_cast<int>(heads.size());
+  heads.shrink_to_fit();
 }
 
 long long PostGrid::cellRow(double row) const {
@@ -75,12 +77,13 @@ long long PostGrid::cellColumn(double column) const {
 
 void PostGrid::nearestByQuadrant(const std::vector<ElevationPoint>& points, double y, double x,
                                  double radius, Nearest nearest[4]) const {
+  (void)points;  // the grid holds the positions it needs
   for (int q = 0; q < 4; ++q) nearest[q] = Nearest();
   if (count == 0 || !(radius > 0) || std::isnan(x) || std::isnan(y)) return;
 
   // A quadrant whose region misses the posts' bounding box has nothing to find.
-  bool open[4] = {minRow <= y && minColumn <= x, minRow <= y && maxColumn >= x,
-                  maxRow >= y && maxColumn >= x, maxRow >= y && minColumn <= x};
+  const bool open[4] = {minRow <= y && minColumn <= x, minRow <= y && maxColumn >= x,
+                        maxRow >= y && maxColumn >= x, maxRow >= y && minColumn <= x};
 
   // The query's cell, clamped to one cell outside the grid; the ring bound
   // below only grows for a query farther out.
@@ -94,55 +97,86 @@ void PostGrid::nearestByQuadrant(const std::vector<ElevationPoint>& points, doub
   const long long lastRing =
       std::max(std::max(qy, rows - 1 - qy), std::max(qx, columns - 1 - qx)) + 1;
 
-  const auto offer = [&](int index) {
-    const ElevationPoint& p = points[static_cast<size_t>(index)];
-    const double d = std::sqrt((y - p.row) * (y - p.row) + (x - p.column) * (x - p.column));
-    if (!(d < radius)) return;
-    const bool in[4] = {p.row <= y && p.column <= x, p.row <= y && p.column >= x,
-                        p.row >= y && p.column >= x, p.row >= y && p.column <= x};
-    for (int q = 0; q < 4; ++q) {
-      if (!in[q]) continue;
-      Nearest& n = nearest[q];
-      if (n.index < 0 || d < n.distance || (d == n.distance && index < n.index)) {
-        n.index = index;
-        n.distance = d;
+  // The best of each quadrant so far: distance (infinite for none), its
+  // square and index. A post whose squared distance exceeds a quadrant's
+  // best square by more than rounding can account for is farther for
+  // certain (its distance rounds above the best's), so most posts are
+  // passed over on their square alone, and the square root is taken only
+  // for posts that may win or tie.
+  constexpr int NONE = std::numeric_limits<int>::max();
+  constexpr double CLEARLY_FARTHER = 1 + 1e-14;
+  double bestDistance[4] = {INFINITY, INFINITY, INFINITY, INFINITY};
+  double bestSquare[4] = {INFINITY, INFINITY, INFINITY, INFINITY};
+  int bestIndex[4] = {NONE, NONE, NONE, NONE};
+  const double radiusSquare = radius * radius * CLEARLY_FARTHER;
+  // No post with a larger square can win a quadrant that is still open.
+  double reach = radiusSquare;
+  const Head* const first = heads.data();
+  const auto visitCell = [&](size_t cell) {
+    const Head* end = first + headStart[cell + 1];
+    for (const Head* h = first + headStart[cell]; h != end; ++h) {
+      const double row = h->row, column = h->column;
+      const double square = (y - row) * (y - row) + (x - column) * (x - column);
+      if (!(square <= reach)) continue;
+      const unsigned up = row <= y, down = row >= y, left = column <= x, right = column >= x;
+      unsigned in = (up & left) | (up & right) << 1 | (down & right) << 2 | (down & left) << 3;
+      const double d = std::sqrt(square);
+      if (!(d < radius)) continue;
+      bool improved = false;
+      for (int q = 0; in != 0; ++q, in >>= 1) {
+        if (!(in & 1u)) continue;
+        if (d < bestDistance[q] || (d == bestDistance[q] && h->index < bestIndex[q])) {
+          bestDistance[q] = d;
+          bestSquare[q] = square;
+          bestIndex[q] = h->index;
+          improved = true;
+        }
+      }
+      if (improved) {
+        // Quadrants without a post yet may still take anything within the radius.
+        const double largest = std::max(std::max(bestSquare[0], bestSquare[1]),
+                                        std::max(bestSquare[2], bestSquare[3]));
+        reach = std::min(largest * CLEARLY_FARTHER, radiusSquare);
       }
     }
-  };
-  const auto visitCell = [&](long long cy, long long cx) {
-    if (cy < 0 || cy >= rows || cx < 0 || cx >= columns) return;
-    const long long cell = cy * columns + cx;
-    // The first of co-located posts (the lowest index) is the only one of
-    // them that can be nearest.
-    for (int k = cellStart[static_cast<size_t>(cell)]; k < cellStart[static_cast<size_t>(cell) + 1];
-         k = runEnd[static_cast<size_t>(k)])
-      offer(cellPosts[static_cast<size_t>(k)]);
   };
 
   for (long long ring = 0; ring <= lastRing; ++ring) {
     // Every post in this ring lies farther than (ring - 1) cells from the query.
     const double bound = (static_cast<double>(ring) - 1.001) * cellSize;
-    bool needed = false;
-    for (int q = 0; q < 4; ++q) {
-      if (!open[q]) continue;
-      const double threshold = nearest[q].index >= 0 ? nearest[q].distance : radius;
-      if (bound <= threshold) needed = true;
-    }
-    if (!needed) break;
+    bool need[4];
+    for (int q = 0; q < 4; ++q)
+      need[q] = open[q] && bound <= (bestIndex[q] != NONE ? bestDistance[q] : radius);
+    if (!(need[0] || need[1] || need[2] || need[3])) break;
+    // A cell above the query's cell row holds posts at or above the query
+    // only (the cell of a position grows with it), and so on: a cell is
+    // visited when a quadrant it can hold still needs it.
+    const auto visit = [&](long long cy, long long cx) {
+      if (cy < 0 || cy >= rows || cx < 0 || cx >= columns) return;
+      const bool up = cy <= qy, down = cy >= qy, left = cx <= qx, right = cx >= qx;
+      if ((up && left && need[0]) || (up && right && need[1]) || (down && right && need[2]) ||
+          (down && left && need[3]))
+        visitCell(static_cast<size_t>(cy * columns + cx));
+    };
     if (ring == 0) {
-      visitCell(qy, qx);
+      visit(qy, qx);
       continue;
     }
     const long long firstX = std::max(qx - ring, 0LL), lastX = std::min(qx + ring, columns - 1);
     for (long long cx = firstX; cx <= lastX; ++cx) {
-      visitCell(qy - ring, cx);
-      visitCell(qy + ring, cx);
+      visit(qy - ring, cx);
+      visit(qy + ring, cx);
     }
     const long long firstY = std::max(qy - ring + 1, 0LL);
     const long long lastY = std::min(qy + ring - 1, rows - 1);
     for (long long cy = firstY; cy <= lastY; ++cy) {
-      visitCell(cy, qx - ring);
-      visitCell(cy, qx + ring);
+      visit(cy, qx - ring);
+      visit(cy, qx + ring);
     }
+  }
+  for (int q = 0; q < 4; ++q) {
+    if (bestIndex[q] == NONE) continue;
+    nearest[q].index = bestIndex[q];
+    nearest[q].distance = bestDistance[q];
   }
 }

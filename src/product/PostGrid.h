@@ -18,8 +18,8 @@ class PostGrid {
   // Indexes `points` with square cells of `cellSize` pixels (at least 1;
   // enlarged when the grid would have more than about four cells per post).
   // Within a cell, posts are ordered by position, so co-located posts form
-  // runs (a search looks at the first of a run only). About 28 bytes per
-  // post at most.
+  // runs (a search looks at the first of a run only, kept with its position
+  // in a compact list per cell). About 24 bytes per post, 56 at most.
   PostGrid(const std::vector<ElevationPoint>& points, double cellSize);
 
   // True when the grid was built for this very vector (same storage and size).
@@ -57,8 +57,15 @@ class PostGrid {
   std::vector<int> cellStart;       // rows * columns + 1 offsets into cellPosts
   std::vector<int>
       cellPosts;            // post indices, by cell, by position (row, column, index) within a cell
-  std::vector<int> runEnd;  // at the first of co-located posts in cellPosts: the end of their run
   std::vector<int> postCell;  // the cell of each post
+  // The first post of each run of co-located posts, cell by cell (in the
+  // order of cellPosts) with its position, so that a search reads one
+  // compact list instead of the posts themselves.
+  struct Head {
+    int row, column, index;
+  };
+  std::vector<int> headStart;  // rows * columns + 1 offsets into heads
+  std::vector<Head> heads;
 
   long long cellRow(double row) const;
   long long cellColumn(double column) const;
