@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "vuziza/Command.h"
 
@@ -46,6 +50,45 @@ TEST(CommandParsing, InputLinesNameTheirLineNumber) {
     } catch (const cli::UsageError& error) {
       EXPECT_EQ(std::string(error.what()), message);
     }
+  }
+}
+
+// Numbers on input lines are read as strtod reads them (the reader takes a
+// shortcut for short numbers): random digit strings of every shape, plus
+// the edges of the shortcut (15 and 16 digits, powers of ten 22 and 23).
+TEST(CommandParsing, InputNumbersAreReadAsStrtodReadsThem) {
+  std::mt19937 random(23);
+  std::vector<std::string> texts = {"0",       "-0",      "+0.0",    "000.000",    "0e999",
+                                    "1e22",    "1e23",    "1e-22",   "1e-23",      "-.5",
+                                    "9007199254740993",   "123456789012345",      "1234567890123456",
+                                    "0.000000000000000000001234", "4.9e-324", "1.7976931348623157e308"};
+  const auto digits = [&](int n) {
+    std::string d;
+    for (int i = 0; i < n; ++i) d += static_cast<char>('0' + random() % 10);
+    return d;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string t = (random() % 3 == 0) ? "-" : "";
+    const int whole = static_cast<int>(random() % 12), fraction = static_cast<int>(random() % 12);
+    t += digits(whole);
+    if (random() % 2) t += "." + digits(fraction);
+    if (whole == 0) t += "7";  // at least one digit
+    if (random() % 4 == 0) {
+      t += (random() % 2 ? "e" : "E");
+      t += (random() % 2 ? "-" : "");
+      t += std::to_string(random() % 30);
+    }
+    texts.push_back(t);
+  }
+  std::string input;
+  for (const std::string& t : texts) input += t + " 1\n";
+  std::istringstream in(input);
+  const auto points = cli::readPoints(in, {"X", "Y"}, 2);
+  ASSERT_EQ(points.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const double want = std::strtod(texts[i].c_str(), nullptr);
+    EXPECT_EQ(points[i].values[0], want) << texts[i];
+    EXPECT_EQ(std::signbit(points[i].values[0]), std::signbit(want)) << texts[i];
   }
 }
 

@@ -103,7 +103,57 @@ namespace {
 
 constexpr size_t MAX_LINE_BYTES = 1 << 20;
 
-bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// The blanks of isspace in the "C" locale, without a call per character.
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The value of a decimal number [begin, end) that isDecimalRange accepts,
+// as strtod gives it. Up to 15 significant digits and a power of ten within
+// 1e22 are converted directly: the digits and the power are exact doubles,
+// so one multiplication or division rounds once, correctly (the classic
+// exact case of decimal conversion). Everything else goes to strtod.
+double decimalValue(const char* begin, const char* end) {
+  constexpr double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = begin;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  unsigned long long digits = 0;
+  int significant = 0, exponent = 0;
+  bool fraction = false;
+  for (; p != end && (isDigit(*p) || *p == '.'); ++p) {
+    if (*p == '.') {
+      fraction = true;
+      continue;
+    }
+    if (significant == 0 && *p == '0') {
+      if (fraction) --exponent;  // a leading zero after the point
+      continue;
+    }
+    if (++significant > 15) return std::strtod(begin, nullptr);
+    digits = digits * 10 + static_cast<unsigned long long>(*p - '0');
+    if (fraction) --exponent;
+  }
+  if (p != end) {  // the exponent part: e, an optional sign, digits
+    ++p;
+    const bool negativeExponent = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    int written = 0;
+    for (; p != end; ++p) {
+      if (written > 1000) return std::strtod(begin, nullptr);
+      written = written * 10 + (*p - '0');
+    }
+    exponent += negativeExponent ? -written : written;
+  }
+  double value = static_cast<double>(digits);
+  if (digits != 0) {
+    if (exponent < -22 || exponent > 22) return std::strtod(begin, nullptr);
+    value = exponent < 0 ? value / POWERS[-exponent] : value * POWERS[exponent];
+  }
+  return negative ? -value : value;
+}
 
 // The point on the line [begin, end) (number `number`), or none for a blank
 // line. The character after `end` stops strtod (a line end or the NUL).
@@ -125,17 +175,17 @@ bool pointOfLine(const char* begin, const char* end, size_t number,
     ++count;
   }
   if (count == 0) return false;
-  const std::string where = "line " + std::to_string(number) + ": ";
+  const auto where = [number] { return "line " + std::to_string(number) + ": "; };
   if (count < minimum || count > names.size() || count > 8)
-    throw UsageError(where + "expected " + shape + ", found " + std::to_string(count) +
+    throw UsageError(where() + "expected " + shape + ", found " + std::to_string(count) +
                      " value(s)");
   point.line = number;
   point.values.clear();
   for (size_t i = 0; i < count; ++i) {
     const double value =
-        isDecimalRange(starts[i], ends[i]) ? std::strtod(starts[i], nullptr) : NAN;
+        isDecimalRange(starts[i], ends[i]) ? decimalValue(starts[i], ends[i]) : NAN;
     if (!std::isfinite(value))
-      throw UsageError(where + names[i] + " is not a number: \"" +
+      throw UsageError(where() + names[i] + " is not a number: \"" +
                        std::string(starts[i], ends[i]) + "\"");
     point.values.push_back(value);
   }
