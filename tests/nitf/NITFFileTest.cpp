@@ -3,6 +3,7 @@
 // written back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -416,6 +417,48 @@ TEST(NITFFile, UnopenablePathLeavesTheObjectEmpty) {
 }
 
 // ---- The corpus ----
+
+// A subheader as written, with where its data start.
+std::string imageSummary(ImageHeader& image) {
+  std::ostringstream out;
+  image.writeFields(&out);
+  return out.str() + "|" + std::to_string(image.dataOffset) + "|" + image.path;
+}
+
+std::string extensionSummary(DESHeader& segment) {
+  std::ostringstream out;
+  segment.writeSubheader(&out);
+  const int length = segment.getDESLength();
+  return out.str() + "|" + std::string(segment.data, segment.data + (length > 0 ? length : 0));
+}
+
+// Reading a whole file (one walk) gives every segment as reading it alone
+// does, on the corpus files whole and cut short in the middle of their
+// segments.
+TEST(NITFFile, WholeFileReadsEachSegmentAsReadingItAlone) {
+  for (const std::string& original : testsupport::corpusFiles()) {
+    const std::string bytes = testsupport::readWholeFile(original);
+    const std::string cutPath = testsupport::scratchPath("cut.ntf");
+    testsupport::writeWholeFile(cutPath, bytes.substr(0, bytes.size() * 2 / 3));
+    for (const std::string& path : {original, cutPath}) {
+      SCOPED_TRACE(path);
+      NITF file(path);
+      ASSERT_EQ(file.images.size(), static_cast<size_t>(std::max(file.fileHeader.numi, 0)));
+      for (int i = 0; i < file.fileHeader.numi; ++i) {
+        ImageHeader alone;
+        alone.read(path, file.fileHeader, i);
+        EXPECT_EQ(imageSummary(file.images[static_cast<size_t>(i)]), imageSummary(alone)) << i;
+      }
+      for (int j = 0; j < file.fileHeader.numdes; ++j) {
+        DESHeader alone;
+        alone.read(path, file.fileHeader, j);
+        EXPECT_EQ(extensionSummary(file.dataExtensions[static_cast<size_t>(j)]),
+                  extensionSummary(alone))
+            << j;
+      }
+    }
+  }
+}
 
 // Every corpus file is read with the segments GDAL reports, and written back
 // (pixels never read) to a file GDAL reads with the same images and pixels.
