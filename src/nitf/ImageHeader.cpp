@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -217,10 +218,18 @@ void ImageHeader::switchTo20() {
 }
 
 void ImageHeader::initializeLengths() {
-  for (const Row& row : table())
-    fieldLengths[row.id] = row.version == V20 ? row.width20 : row.width;
-  fieldLengths[CETAG] = RECORD_TAG_WIDTH;
-  fieldLengths[CEL] = RECORD_LENGTH_WIDTH;
+  // The table walked once; every subheader copies its widths.
+  struct Widths {
+    int of[FIELD_COUNT] = {};
+  };
+  static const Widths widths = [] {
+    Widths w;
+    for (const Row& row : table()) w.of[row.id] = row.version == V20 ? row.width20 : row.width;
+    w.of[CETAG] = RECORD_TAG_WIDTH;
+    w.of[CEL] = RECORD_LENGTH_WIDTH;
+    return w;
+  }();
+  std::copy(std::begin(widths.of), std::end(widths.of), fieldLengths);
 }
 
 void ImageHeader::resetCorners() {

@@ -90,16 +90,27 @@ void NITF::readFile(std::string path) {
   };
   fileHeader.read(path);
   const std::vector<long long> imageStarts = imageSubheaderStarts(fileHeader);
+  // Subheaders past a step that fails the walk (a negative length taking it
+  // before the start) read as blanks from a failed reader.
+  std::unique_ptr<DataReader> failed;
   for (int i = 0; i < fileHeader.numi; ++i) {
     images.emplace_back();
     ImageHeader& image = images.back();
     const size_t k = static_cast<size_t>(i);
-    if (k < imageStarts.size() && imageStarts[k] >= 0) {
-      image.path = path;
+    if (k >= imageStarts.size()) {
+      image.read(path, fileHeader, i);  // no table: reads nothing
+      continue;
+    }
+    image.path = path;
+    if (imageStarts[k] >= 0) {
       image.readAt(*source, fileHeader, i, imageStarts[k]);
       freshAfterFailure();
     } else {
-      image.read(path, fileHeader, i);  // what a failed walk reads
+      if (failed == nullptr) {
+        failed.reset(DataReader::getDataReaderForFile(path));
+        failed->seek(-1, FROM_START);
+      }
+      image.readAt(*failed, fileHeader, i, -1);
     }
   }
   const std::vector<long long> extensionStarts = DESHeader::segmentStarts(fileHeader);

@@ -432,11 +432,40 @@ std::string extensionSummary(DESHeader& segment) {
   return out.str() + "|" + std::string(segment.data, segment.data + (length > 0 ? length : 0));
 }
 
+// Four images whose length table steps back: image 1 starts inside image 0's
+// data, images 2 and 3 before the start of the file.
+std::string fileWithNegativeImageLengths() {
+  testsupport::NitfFile file;
+  file.images.resize(4);
+  for (testsupport::ImageSegment& image : file.images) image.data = std::string(100, 'x');
+  file.dataExtensions.push_back({"TEST_DES", "", "payload"});
+  std::string bytes = testsupport::buildNitf(file);
+  const std::string lish = testsupport::numberField(
+      static_cast<long long>(testsupport::imageSubheader(file.images[0]).size()), 6);
+  const std::string entry = lish + testsupport::numberField(100, 10);
+  const size_t table = bytes.find("004" + entry + entry);
+  bytes.replace(table + 3 + 6, 10, "0000000/00");  // '/' is digit -1: -100
+  bytes.replace(table + 3 + 16 + 6, 10, "-999999999");
+  return bytes;
+}
+
 // Reading a whole file (one walk) gives every segment as reading it alone
-// does, on the corpus files whole and cut short in the middle of their
-// segments.
+// does: on the corpus files whole and cut short in the middle of their
+// segments, and on a length table that steps back.
 TEST(NITFFile, WholeFileReadsEachSegmentAsReadingItAlone) {
-  for (const std::string& original : testsupport::corpusFiles()) {
+  const std::string stepsBack = testsupport::scratchPath("steps-back.ntf");
+  testsupport::writeWholeFile(stepsBack, fileWithNegativeImageLengths());
+  {
+    NITF file(stepsBack);
+    ASSERT_EQ(file.images.size(), 4u);
+    EXPECT_EQ(file.fileHeader.li[0], -100);
+    EXPECT_GT(file.images[1].dataOffset, 0);
+    EXPECT_EQ(file.images[2].dataOffset, -1);  // the walk failed before it
+    EXPECT_EQ(file.dataExtensions.size(), 1u);
+  }
+  std::vector<std::string> files = testsupport::corpusFiles();
+  files.push_back(stepsBack);
+  for (const std::string& original : files) {
     const std::string bytes = testsupport::readWholeFile(original);
     const std::string cutPath = testsupport::scratchPath("cut.ntf");
     testsupport::writeWholeFile(cutPath, bytes.substr(0, bytes.size() * 2 / 3));
