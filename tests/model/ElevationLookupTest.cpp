@@ -3,6 +3,7 @@
 // and the grid index against a scan of every post.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -174,6 +175,18 @@ TEST(ElevationLookup, TiesGoToThePostMetFirst) {
   std::vector<ElevationSegmentData> two = {segment({post(12, 12, 100, 1)}),
                                            segment({post(12, 12, 900, 1)})};
   EXPECT_DOUBLE_EQ(m->IDW_Interpolation(two, 10, 10, 4, 0)[0], 100);
+  // Around (10.5, 10.5) with three quadrants near and a tie in the farthest
+  // one, (13, 11) against (11, 13), listed in both orders: the first listed
+  // wins, whichever the search meets first.
+  for (int order = 0; order < 2; ++order) {
+    const ElevationPoint a = post(13, 11, 300, 1), b = post(11, 13, 700, 1);
+    std::vector<ElevationSegmentData> tie = {segment(
+        {post(10, 10, 0, 1), post(10, 11, 0, 1), post(11, 10, 0, 1), order ? b : a, order ? a : b})};
+    const double weightNear = 1 / std::sqrt(0.5), weightFar = 1 / std::sqrt(6.5);
+    EXPECT_NEAR(m->IDW_Interpolation(tie, 10.5, 10.5, 4, 0)[0],
+                (order ? 700 : 300) * weightFar / (3 * weightNear + weightFar), 1e-9)
+        << order;
+  }
 }
 
 TEST(ElevationLookup, UnitsFollowTheFormatAndTheFirstSegment) {
@@ -311,9 +324,12 @@ TEST(ElevationIndex, LookupMatchesTheScanOnRandomPosts) {
   auto m = model();
   m->gsd = 1.5;
   int compared = 0, failures = 0;
-  for (int trial = 0; trial < 40; ++trial) {
+  for (int trial = 0; trial < 50; ++trial) {
     // One to three segments of clustered or spread posts, with duplicates
-    // and positions on a coarse lattice so that ties occur.
+    // and positions on a coarse lattice so that ties occur; the last trials
+    // far from the origin (a chip of a large image), where the squared
+    // distances the search screens with are large numbers.
+    const int rowShift = trial >= 40 ? 3000000 : 0, columnShift = trial >= 40 ? -2000000 : 0;
     std::vector<ElevationSegmentData> segments;
     const int count = 1 + trial % 3;
     for (int s = 0; s < count; ++s) {
@@ -324,8 +340,17 @@ TEST(ElevationIndex, LookupMatchesTheScanOnRandomPosts) {
       std::vector<ElevationPoint> points;
       const int n = 1 + (trial * 53 + s * 17) % 600;
       for (int i = 0; i < n; ++i) {
-        points.push_back(
-            post(cell(random) * lattice, cell(random) * lattice, value(random), accuracy(random)));
+        points.push_back(post(cell(random) * lattice + rowShift, cell(random) * lattice + columnShift,
+                              value(random), accuracy(random)));
+      }
+      if (trial % 2 == 1 && trial >= 36) {
+        // A full lattice in random order: posts at equal distances in one
+        // quadrant are common, and the lowest index must win each tie.
+        points.clear();
+        for (int r = 0; r <= span; r += lattice)
+          for (int c = 0; c <= span; c += lattice)
+            points.push_back(post(r + rowShift, c + columnShift, value(random), accuracy(random)));
+        std::shuffle(points.begin(), points.end(), random);
       }
       const DataSource::DataSource source =
           (trial + s) % 5 == 0 ? DataSource::SOURCE_8 : DataSource::DTED_LEVEL_2;
@@ -338,7 +363,12 @@ TEST(ElevationIndex, LookupMatchesTheScanOnRandomPosts) {
       if (q % 4 == 0) {  // on the lattice
         y = std::round(y);
         x = std::round(x);
+      } else if (q % 4 == 1) {  // halfway between lattice points: equal distances
+        y = std::round(y) + 0.5;
+        x = std::round(x) + 0.5;
       }
+      y += rowShift;
+      x += columnShift;
       const double radius = q % 3 == 0 ? 0 : (q % 3) * 17.5;
       std::vector<double> indexed;
       const std::string failure =
