@@ -47,13 +47,29 @@ struct Normalised {
 // Step 1 of the linearisation: the camera's normalised coordinates of a
 // geodetic point (radians, feet); the longitude difference is taken across
 // the antimeridian where that is shorter.
-Normalised normalisedGround(const RpcCamera& rpc, double lambda, double phi, double heightFeet) {
+Normalised normalisedGround(const RpcCamera& rpc, const Geodetic& g) {
   Normalised n;
-  n.L = TAV::deltaAngle(lambda, rpc.longOff * DEG_TO_RAD) / (rpc.longScale * DEG_TO_RAD);
-  n.P = (phi - rpc.latOff * DEG_TO_RAD) / (rpc.latScale * DEG_TO_RAD);
-  n.H = (heightFeet - TAV::toFeet(rpc.heightOff)) / TAV::toFeet(rpc.heightScale);
+  const double dLongitude = std::isnan(g.longitudeDifference)
+                                ? TAV::deltaAngle(g.longitude, rpc.longOff * DEG_TO_RAD)
+                                : g.longitudeDifference;
+  const double dLatitude = std::isnan(g.latitudeDifference) ? g.latitude - rpc.latOff * DEG_TO_RAD
+                                                            : g.latitudeDifference;
+  n.L = dLongitude / (rpc.longScale * DEG_TO_RAD);
+  n.P = dLatitude / (rpc.latScale * DEG_TO_RAD);
+  n.H = (g.height - TAV::toFeet(rpc.heightOff)) / TAV::toFeet(rpc.heightScale);
   return n;
 }
+
+// The angle of (cosine part `c`, sine part `s`), both scaled alike: for a
+// small angle (|s| at most 1 % of c) its arctangent series to the ninth
+// power (the next term is below 1e-22 of the angle), else atan2.
+double smallAngle(double s, double c) {
+  if (!(c > 0) || !(std::fabs(s) <= 0.01 * c)) return std::atan2(s, c);
+  const double t = s / c, t2 = t * t;
+  return t + t * t2 * (-1.0 / 3 + t2 * (1.0 / 5 + t2 * (-1.0 / 7 + t2 * (1.0 / 9))));
+}
+
+constexpr double PI = 3.141592653589793;
 
 // Step 2: the normalised line and sample the camera predicts, and M, the
 // negated derivatives of both by longitude, latitude (radians) and height
@@ -137,7 +153,15 @@ Outcome outcomeOf(double conv, int iteration, int limit) {
 
 }  // namespace
 
-Geodetic geodeticOf(const Vec3& ecef, double a, double& dz) {
+Frame::Frame(double longitudeRadians, double latitudeRadians)
+    : longitude(longitudeRadians),
+      latitude(latitudeRadians),
+      sinLongitude(std::sin(longitudeRadians)),
+      cosLongitude(std::cos(longitudeRadians)),
+      sinLatitude(std::sin(latitudeRadians)),
+      cosLatitude(std::cos(latitudeRadians)) {}
+
+Geodetic geodeticOf(const Vec3& ecef, double a, double& dz, const Frame* frame) {
   constexpr int MAX_STEPS = 100;
   const double x = ecef[0], y = ecef[1], z = ecef[2];
   // Newton steps on dz = f(dz) converge quadratically (the remaining error
@@ -147,8 +171,9 @@ Geodetic geodeticOf(const Vec3& ecef, double a, double& dz) {
   Geodetic g;
   const double rho2 = x * x + y * y;
   const double rho = std::sqrt(rho2);
-  g.longitude = std::atan2(y, x);
+  if (frame == nullptr) g.longitude = std::atan2(y, x);
   if (rho2 == 0.0 && z == 0.0) {
+    g.longitude = std::atan2(y, x);
     g.latitude = g.height = std::nan("");
     g.sinLatitude = g.cosLatitude = std::nan("");
     return g;
@@ -175,7 +200,20 @@ Geodetic geodeticOf(const Vec3& ecef, double a, double& dz) {
   const double r = std::sqrt(rho2 + zc * zc);
   g.sinLatitude = zc / r;
   g.cosLatitude = rho / r;
-  g.latitude = std::atan2(zc, rho);
+  if (frame != nullptr) {
+    // Rotated into the frame: (x, y) by its longitude, (rho, zc) by its latitude.
+    g.longitudeDifference = smallAngle(y * frame->cosLongitude - x * frame->sinLongitude,
+                                       x * frame->cosLongitude + y * frame->sinLongitude);
+    g.latitudeDifference = smallAngle(zc * frame->cosLatitude - rho * frame->sinLatitude,
+                                      rho * frame->cosLatitude + zc * frame->sinLatitude);
+    double longitude = frame->longitude + g.longitudeDifference;
+    if (longitude > PI) longitude -= 2 * PI;
+    if (longitude < -PI) longitude += 2 * PI;
+    g.longitude = longitude;
+    g.latitude = frame->latitude + g.latitudeDifference;
+  } else {
+    g.latitude = std::atan2(zc, rho);
+  }
   g.height = r - a / std::sqrt(1.0 - TAV::e2 * g.sinLatitude * g.sinLatitude);
   return g;
 }
@@ -210,13 +248,18 @@ Mat3 inverse(const Mat3& m) {
 }
 
 ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& G, bool withAngles,
-                                   double dz) {
+                                   double dz, const Frame* frame) {
   ImageLinearisation image;
+  // Only a frame at the camera model's origin gives the differences the
+  // camera model takes.
+  const bool atOrigin = frame != nullptr && frame->longitude == rpc.longOff * DEG_TO_RAD &&
+                        frame->latitude == rpc.latOff * DEG_TO_RAD;
+  if (atOrigin) image.frame = *frame;
   image.G = G;
-  const Geodetic geodetic = geodeticOf(G, TAV::aFt, dz);
+  const Geodetic geodetic = geodeticOf(G, TAV::aFt, dz, atOrigin ? frame : nullptr);
   image.dz = dz;
   const ImageDerivatives d = rpcDerivatives(
-      rpc, normalisedGround(rpc, geodetic.longitude, geodetic.latitude, geodetic.height));
+      rpc, normalisedGround(rpc, geodetic));
   if (withAngles) lineOfSightAngles(d.M, geodetic.cosLatitude, image.azimuth, image.elevation);
   image.line = d.line;
   image.sample = d.sample;
@@ -297,8 +340,6 @@ Vec3 weightedCorrection(const Linearisation& lin, const Mat3& P, Mat3& Ninverse)
   return multiply(multiply(Ninverse, BtW), lin.F);
 }
 
-constexpr double PI = 3.141592653589793;
-
 }  // namespace
 
 Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, const Mat3& P,
@@ -315,7 +356,7 @@ Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, cons
   do {
     ++iteration;
     if (iteration > 1) {
-      image = lineariseImage(rpc, G, false, dz);
+      image = lineariseImage(rpc, G, false, dz, &start.frame);
       dz = image.dz;
       at = &image;
     }

@@ -32,8 +32,25 @@ using Mat3 = std::array<Vec3, 3>;  // row by row
 struct Geodetic {
   double longitude = 0, latitude = 0, height = 0;
   double sinLongitude = 0, cosLongitude = 1, sinLatitude = 0, cosLatitude = 1;
+  // With a frame: longitude and latitude less the frame's (radians, the
+  // longitude difference in [-pi, pi]); NaN otherwise.
+  double longitudeDifference = NAN, latitudeDifference = NAN;
 };
-VUZIZA_HIDDEN Geodetic geodeticOf(const Vec3& ecef, double a, double& dz);
+
+// A longitude and latitude (radians) with their sines and cosines, from
+// which the angles of nearby points are measured directly (a small angle
+// by its arctangent series instead of two arctangents and a subtraction).
+struct Frame {
+  double longitude = 0, latitude = 0;
+  double sinLongitude = 0, cosLongitude = 1, sinLatitude = 0, cosLatitude = 1;
+  Frame() = default;
+  Frame(double longitudeRadians, double latitudeRadians);
+};
+
+// With `frame`, longitude and latitude are the frame's plus the
+// differences, equal to the arctangents' to about 1e-15 radians.
+VUZIZA_HIDDEN Geodetic geodeticOf(const Vec3& ecef, double a, double& dz,
+                                  const Frame* frame = nullptr);
 
 // Inverse of a 3 x 3 matrix. A matrix the matrix library finds singular
 // raises that library's own exception (by value), as its inverse would.
@@ -114,7 +131,8 @@ struct Observation {
 // camera model's origin) it is the same for every pixel, so callers can
 // compute it once.
 struct ImageLinearisation {
-  Vec3 G{};  // the estimate, ECEF feet
+  Frame frame;  // the camera model's origin when given (a frame at 0, 0 otherwise)
+  Vec3 G{};     // the estimate, ECEF feet
   double dz = 0;
   Geodetic geodetic;  // of G, height in feet
   Mat3 Jinverse{};    // d(longitude, latitude radians, height feet) / d(X, Y, Z feet) at G
@@ -122,8 +140,11 @@ struct ImageLinearisation {
   Mat3 B{};  // rows 1 and 2
   double azimuth = 0, elevation = 0;
 };
-VUZIZA_HIDDEN ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& estimateFeet, bool withAngles,
-                                  double dz);
+// `frame`: the camera model's origin (LONG_OFF, LAT_OFF in radians) when the
+// caller holds it (see Frame), kept in the result; another frame is ignored.
+VUZIZA_HIDDEN ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& estimateFeet,
+                                                bool withAngles, double dz,
+                                                const Frame* frame = nullptr);
 
 // `dz` as for geodeticOf (feet), carried from one estimate to the next.
 VUZIZA_HIDDEN void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3& estimateFeet,

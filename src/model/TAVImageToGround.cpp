@@ -13,6 +13,7 @@
 namespace {
 
 constexpr double RAD_TO_DEG = 57.29577951308232;  // exact 180/pi
+constexpr double DEG_TO_RAD = 0.017453292519943295;  // exact pi/180
 constexpr const char* NOT_CONVERGED = "Image to ground solution did not converge";
 
 geolocation::Mat3 toMat3(const Matrix& m) {
@@ -93,7 +94,8 @@ const geolocation::ImageLinearisation& TAV::startOfAdjustment(const geolocation:
   if (!adjustmentStart) adjustmentStart = std::make_shared<AdjustmentStart>();
   else if (sameStartKey(adjustmentStart->key, rpc, origin)) return adjustmentStart->start;
   const StartKey key = startKeyOf(rpc, origin);
-  adjustmentStart->start = geolocation::lineariseImage(rpc, origin, false, std::nan(""));
+  const geolocation::Frame frame(rpc.longOff * DEG_TO_RAD, rpc.latOff * DEG_TO_RAD);
+  adjustmentStart->start = geolocation::lineariseImage(rpc, origin, false, std::nan(""), &frame);
   adjustmentStart->key = key;
   return adjustmentStart->start;
 }
