@@ -202,8 +202,10 @@ Geodetic geodeticOf(const Vec3& ecef, double a, double& dz, const Frame* frame) 
   g.cosLatitude = rho / r;
   if (frame != nullptr) {
     // Rotated into the frame: (x, y) by its longitude, (rho, zc) by its latitude.
-    g.longitudeDifference = smallAngle(y * frame->cosLongitude - x * frame->sinLongitude,
-                                       x * frame->cosLongitude + y * frame->sinLongitude);
+    // On the polar axis the longitude is 0, as atan2(0, 0) makes it.
+    g.longitudeDifference = rho > 0 ? smallAngle(y * frame->cosLongitude - x * frame->sinLongitude,
+                                                 x * frame->cosLongitude + y * frame->sinLongitude)
+                                    : TAV::deltaAngle(0.0, frame->longitude);
     g.latitudeDifference = smallAngle(zc * frame->cosLatitude - rho * frame->sinLatitude,
                                       rho * frame->cosLatitude + zc * frame->sinLatitude);
     double longitude = frame->longitude + g.longitudeDifference;
