@@ -307,34 +307,36 @@ namespace {
 // The correction of one weighted iteration, delta = N^-1 B^T W F with
 // N = B^T W B and W = (A P A^T)^-1, A = diag(1, 1, a33); N^-1 in Ninverse.
 Vec3 weightedCorrection(const Linearisation& lin, const Mat3& P, Mat3& Ninverse) {
+  // Diagonal for every observation covariance the model makes: N is then
+  // the sum of w_r b_r b_r^T over the rows b_r of B (symmetric), written out.
+  // (A non-finite a33 makes the off-diagonal 0 x a33 of A P A^T no number.)
+  const bool diagonal = P[0][1] == 0 && P[0][2] == 0 && P[1][0] == 0 && P[1][2] == 0 &&
+                        P[2][0] == 0 && P[2][1] == 0 && std::isfinite(lin.a33);
+  const double d0 = P[0][0], d1 = P[1][1], d2 = lin.a33 * P[2][2] * lin.a33;
+  if (diagonal && d0 != 0 && d1 != 0 && d2 != 0) {
+    const double w0 = 1 / d0, w1 = 1 / d1, w2 = 1 / d2;
+    const Vec3 &b0 = lin.B[0], &b1 = lin.B[1], &b2 = lin.B[2];
+    const Vec3 c0 = {w0 * b0[0], w0 * b0[1], w0 * b0[2]};
+    const Vec3 c1 = {w1 * b1[0], w1 * b1[1], w1 * b1[2]};
+    const Vec3 c2 = {w2 * b2[0], w2 * b2[1], w2 * b2[2]};
+    const double n00 = c0[0] * b0[0] + c1[0] * b1[0] + c2[0] * b2[0];
+    const double n01 = c0[0] * b0[1] + c1[0] * b1[1] + c2[0] * b2[1];
+    const double n02 = c0[0] * b0[2] + c1[0] * b1[2] + c2[0] * b2[2];
+    const double n11 = c0[1] * b0[1] + c1[1] * b1[1] + c2[1] * b2[1];
+    const double n12 = c0[1] * b0[2] + c1[1] * b1[2] + c2[1] * b2[2];
+    const double n22 = c0[2] * b0[2] + c1[2] * b1[2] + c2[2] * b2[2];
+    const Mat3 N = {Vec3{n00, n01, n02}, Vec3{n01, n11, n12}, Vec3{n02, n12, n22}};
+    const Vec3 u = {c0[0] * lin.F[0] + c1[0] * lin.F[1] + c2[0] * lin.F[2],
+                    c0[1] * lin.F[0] + c1[1] * lin.F[1] + c2[1] * lin.F[2],
+                    c0[2] * lin.F[0] + c1[2] * lin.F[1] + c2[2] * lin.F[2]};
+    Ninverse = inverse(N);
+    return multiply(Ninverse, u);
+  }
+  // W = (A P A^T)^-1 with A = diag(1, 1, a33).
   const Vec3 a = {1.0, 1.0, lin.a33};
   Mat3 APAt{};
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) APAt[i][j] = a[i] * P[i][j] * a[j];
-  }
-  // Diagonal for every observation covariance the model makes: N is then
-  // the sum of w_i b_i b_i^T over the rows b_i of B (symmetric).
-  const bool diagonal = APAt[0][1] == 0 && APAt[0][2] == 0 && APAt[1][0] == 0 &&
-                        APAt[1][2] == 0 && APAt[2][0] == 0 && APAt[2][1] == 0 &&
-                        APAt[0][0] != 0 && APAt[1][1] != 0 && APAt[2][2] != 0;
-  if (diagonal) {
-    const double w[3] = {1 / APAt[0][0], 1 / APAt[1][1], 1 / APAt[2][2]};
-    Mat3 N{};
-    Vec3 u{};
-    for (int r = 0; r < 3; ++r) {
-      const Vec3& b = lin.B[r];
-      const double wF = w[r] * lin.F[r];
-      for (int i = 0; i < 3; ++i) {
-        const double wb = w[r] * b[i];
-        for (int j = i; j < 3; ++j) N[i][j] += wb * b[j];
-        u[i] += b[i] * wF;
-      }
-    }
-    N[1][0] = N[0][1];
-    N[2][0] = N[0][2];
-    N[2][1] = N[1][2];
-    Ninverse = inverse(N);
-    return multiply(Ninverse, u);
   }
   const Mat3 W = inverse(APAt);
   const Mat3 BtW = multiply(transpose(lin.B), W);
