@@ -166,8 +166,8 @@ Geodetic geodeticOf(const Vec3& ecef, double a, double& dz, const Frame* frame) 
   const double x = ecef[0], y = ecef[1], z = ecef[2];
   // Newton steps on dz = f(dz) converge quadratically (the remaining error
   // is about 1e-9 per metre times the square of the last step): a step of
-  // 0.1 mm leaves less than 1e-16 m.
-  const double tolerance = a * 1.5678e-11;  // 0.1 mm in the unit of `a`
+  // 1 cm leaves less than 1e-13 m.
+  const double tolerance = a * 1.5678e-9;  // 1 cm in the unit of `a`
   Geodetic g;
   const double rho2 = x * x + y * y;
   const double rho = std::sqrt(rho2);
@@ -216,7 +216,8 @@ Geodetic geodeticOf(const Vec3& ecef, double a, double& dz, const Frame* frame) 
   } else {
     g.latitude = std::atan2(zc, rho);
   }
-  g.height = r - a / std::sqrt(1.0 - TAV::e2 * g.sinLatitude * g.sinLatitude);
+  g.normalRadius = a / std::sqrt(1.0 - TAV::e2 * g.sinLatitude * g.sinLatitude);
+  g.height = r - g.normalRadius;
   return g;
 }
 
@@ -360,6 +361,17 @@ Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, cons
   do {
     ++iteration;
     if (iteration > 1) {
+      // The start of geodeticOf's iteration carried across the correction to
+      // first order (dz = N e^2 sin(latitude) moves by e^2 N cos(latitude) / w
+      // per radian of latitude), so that one step settles it.
+      const Geodetic& last = at->geodetic;
+      const Vec3& toLatitude = at->Jinverse[1];
+      const double dLatitude =
+          toLatitude[0] * delta[0] + toLatitude[1] * delta[1] + toLatitude[2] * delta[2];
+      const double w = 1 - TAV::e2 * last.sinLatitude * last.sinLatitude;
+      const double predicted =
+          dz + TAV::e2 * last.normalRadius * last.cosLatitude / w * dLatitude;
+      if (std::isfinite(predicted)) dz = predicted;
       image = lineariseImage(rpc, G, false, dz, &start.frame);
       dz = image.dz;
       at = &image;

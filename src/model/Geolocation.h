@@ -26,7 +26,7 @@ using Mat3 = std::array<Vec3, 3>;  // row by row
 // metres, given by the semi-major axis `a` in that unit). The fixed point of
 // CommonModel::ecefTogeodetic (on the Z offset dz where the normal crosses
 // the polar axis), reached by Newton steps instead of plain substitution and
-// converged far below a nanometre, with the arctangents taken once at the
+// converged below 1e-13 m, with the arctangents taken once at the
 // end. `dz` may bring a close start value (the dz of a nearby point; NaN for
 // the usual start) and receives this point's.
 struct Geodetic {
@@ -35,6 +35,7 @@ struct Geodetic {
   // With a frame: longitude and latitude less the frame's (radians, the
   // longitude difference in [-pi, pi]); NaN otherwise.
   double longitudeDifference = NAN, latitudeDifference = NAN;
+  double normalRadius = NAN;  // N, the prime vertical radius of curvature (unit of `a`)
 };
 
 // A longitude and latitude (radians) with their sines and cosines, from
