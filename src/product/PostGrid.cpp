@@ -113,15 +113,18 @@ void PostGrid::nearestByQuadrant(const std::vector<ElevationPoint>& points, doub
   double reach = radiusSquare;
   const Head* const first = heads.data();
   const auto visitCell = [&](size_t cell) {
+    // Local copies, which the stores below cannot be seen to leave alone.
+    const double py = y, px = x, r = radius;
+    double within = reach;
     const Head* end = first + headStart[cell + 1];
     for (const Head* h = first + headStart[cell]; h != end; ++h) {
       const double row = h->row, column = h->column;
-      const double square = (y - row) * (y - row) + (x - column) * (x - column);
-      if (!(square <= reach)) continue;
-      const unsigned up = row <= y, down = row >= y, left = column <= x, right = column >= x;
+      const double square = (py - row) * (py - row) + (px - column) * (px - column);
+      if (!(square <= within)) continue;
+      const unsigned up = row <= py, down = row >= py, left = column <= px, right = column >= px;
       unsigned in = (up & left) | (up & right) << 1 | (down & right) << 2 | (down & left) << 3;
       const double d = std::sqrt(square);
-      if (!(d < radius)) continue;
+      if (!(d < r)) continue;
       bool improved = false;
       for (int q = 0; in != 0; ++q, in >>= 1) {
         if (!(in & 1u)) continue;
@@ -136,9 +139,10 @@ void PostGrid::nearestByQuadrant(const std::vector<ElevationPoint>& points, doub
         // Quadrants without a post yet may still take anything within the radius.
         const double largest = std::max(std::max(bestSquare[0], bestSquare[1]),
                                         std::max(bestSquare[2], bestSquare[3]));
-        reach = std::min(largest * CLEARLY_FARTHER, radiusSquare);
+        within = std::min(largest * CLEARLY_FARTHER, radiusSquare);
       }
     }
+    reach = within;
   };
 
   for (long long ring = 0; ring <= lastRing; ++ring) {
