@@ -221,24 +221,35 @@ Geodetic geodeticOf(const Vec3& ecef, double a, double& dz, const Frame* frame) 
   return g;
 }
 
+namespace {
+
+// The matrix library's inverse, for a matrix whose determinant is zero: let
+// it judge and raise its own exception. Kept out of line, so that the usual
+// inverse stays small.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+Mat3 inverseByMatrixLibrary(const Mat3& m) {
+  Matrix general(3, 3);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) general(i + 1, j + 1) = m[i][j];
+  }
+  const Matrix inverted = general.i();
+  Mat3 r{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) r[i][j] = inverted(i + 1, j + 1);
+  }
+  return r;
+}
+
+}  // namespace
+
 Mat3 inverse(const Mat3& m) {
   const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
   const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
   const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
   const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
-  if (det == 0) {
-    // Let the matrix library judge and raise its own exception.
-    Matrix general(3, 3);
-    for (int i = 0; i < 3; ++i) {
-      for (int j = 0; j < 3; ++j) general(i + 1, j + 1) = m[i][j];
-    }
-    const Matrix inverted = general.i();
-    Mat3 r{};
-    for (int i = 0; i < 3; ++i) {
-      for (int j = 0; j < 3; ++j) r[i][j] = inverted(i + 1, j + 1);
-    }
-    return r;
-  }
+  if (det == 0) return inverseByMatrixLibrary(m);
   const double f = 1.0 / det;
   Mat3 r{};
   r[0] = {c00 * f, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * f,
