@@ -112,12 +112,13 @@ void PostGrid::nearestByQuadrant(const std::vector<ElevationPoint>& points, doub
   // No post with a larger square can win a quadrant that is still open.
   double reach = radiusSquare;
   const Head* const first = heads.data();
-  const auto visitCell = [&](size_t cell) {
+  // Offers the posts of cells [begin, end) (consecutive in a row of cells).
+  const auto visitCells = [&](size_t begin, size_t end) {
     // Local copies, which the stores below cannot be seen to leave alone.
     const double py = y, px = x, r = radius;
     double within = reach;
-    const Head* end = first + headStart[cell + 1];
-    for (const Head* h = first + headStart[cell]; h != end; ++h) {
+    const Head* last = first + headStart[end];
+    for (const Head* h = first + headStart[begin]; h != last; ++h) {
       const double row = h->row, column = h->column;
       const double square = (py - row) * (py - row) + (px - column) * (px - column);
       if (!(square <= within)) continue;
@@ -145,7 +146,18 @@ void PostGrid::nearestByQuadrant(const std::vector<ElevationPoint>& points, doub
     reach = within;
   };
 
-  for (long long ring = 0; ring <= lastRing; ++ring) {
+  // Rings 0 and 1 are always searched (their bound is below zero) when a
+  // quadrant is open: the 3 x 3 cells around the query's, row by row, each
+  // row of cells one run of the compact list.
+  if (!(open[0] || open[1] || open[2] || open[3])) return;
+  {
+    const long long firstY = std::max(qy - 1, 0LL), lastY = std::min(qy + 1, rows - 1);
+    const long long firstX = std::max(qx - 1, 0LL), lastX = std::min(qx + 1, columns - 1);
+    for (long long cy = firstY; firstX <= lastX && cy <= lastY; ++cy)
+      visitCells(static_cast<size_t>(cy * columns + firstX),
+                 static_cast<size_t>(cy * columns + lastX + 1));
+  }
+  for (long long ring = 2; ring <= lastRing; ++ring) {
     // Every post in this ring lies farther than (ring - 1) cells from the query.
     const double bound = (static_cast<double>(ring) - 1.001) * cellSize;
     bool need[4];
@@ -160,12 +172,8 @@ void PostGrid::nearestByQuadrant(const std::vector<ElevationPoint>& points, doub
       const bool up = cy <= qy, down = cy >= qy, left = cx <= qx, right = cx >= qx;
       if ((up && left && need[0]) || (up && right && need[1]) || (down && right && need[2]) ||
           (down && left && need[3]))
-        visitCell(static_cast<size_t>(cy * columns + cx));
+        visitCells(static_cast<size_t>(cy * columns + cx), static_cast<size_t>(cy * columns + cx + 1));
     };
-    if (ring == 0) {
-      visit(qy, qx);
-      continue;
-    }
     const long long firstX = std::max(qx - ring, 0LL), lastX = std::min(qx + ring, columns - 1);
     for (long long cx = firstX; cx <= lastX; ++cx) {
       visit(qy - ring, cx);
