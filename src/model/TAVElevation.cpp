@@ -2,6 +2,7 @@
 // each quadrant around it, with the accuracy that goes with it.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "../internal/Constants.h"
 
@@ -16,6 +17,11 @@ constexpr const char* NO_POST =
 constexpr const char* NO_SPACING = "Error, couldn't determine elevation post spacing";
 constexpr const char* BAD_ACCURACY = "Invalid elevation accuracy";
 constexpr int QUADRANTS = 4;
+
+// elevationFormat == "1.7" (form 1 segments), without a call per lookup.
+bool isForm1(const std::string& format) {
+  return format.size() == 3 && format[0] == '1' && format[1] == '.' && format[2] == '7';
+}
 
 bool isRoughSource(DataSource::DataSource source) {
   return source == DataSource::SOURCE_6 || source == DataSource::SOURCE_8;
@@ -96,7 +102,7 @@ void interpolate(const TAV& model, std::vector<ElevationSegmentData>& segments, 
 
   double totalWeight = 0;
   for (int i = 0; i < selected; ++i) totalWeight += selection[i].weight;
-  const bool form1 = model.elevationFormat == "1.7";
+  const bool form1 = isForm1(model.elevationFormat);
   const int units = model.elevationSegments.empty() ? 0 : model.elevationSegments.front().units;
   double sum = 0, variance = 0;
   for (int i = 0; i < selected; ++i) {
@@ -135,7 +141,7 @@ void TAV::getElevation(zel::PixelCoordinate fullPixel, I2GResult& result) {
 void TAV::elevationAt(const zel::PixelCoordinate& fullPixel, double& elevation, double& sigma) {
   const zel::PixelCoordinate cp = full2chip(fullPixel);
   double radius = 0;
-  if (elevationFormat == "1.7") {
+  if (isForm1(elevationFormat)) {
     // A "1.7" product without segments has no spacing to go by and no post to find.
     if (elevationSegments.empty()) throw new BaseException(NO_POST);
     ElevationSegmentData* chosen = &elevationSegments.front();

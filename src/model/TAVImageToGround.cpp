@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "../geodesy/CommonModel.h"
@@ -66,20 +67,29 @@ StartKey startKeyOf(const geolocation::RpcCamera& rpc, const geolocation::Vec3& 
   return key;
 }
 
-// True when `key` is startKeyOf(rpc, origin), read in place.
+// True when `key` is startKeyOf(rpc, origin), read in place: the bit
+// patterns compared (as memcmp would), in one pass without a call.
+bool sameBits(const double* a, const double* b, size_t count) {
+  std::uint64_t difference = 0;
+  for (size_t i = 0; i < count; ++i) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    difference |= x ^ y;
+  }
+  return difference == 0;
+}
+
 bool sameStartKey(const StartKey& key, const geolocation::RpcCamera& rpc,
                   const geolocation::Vec3& origin) {
   const double scalars[10] = {rpc.lineOff,   rpc.sampOff,   rpc.latOff,    rpc.longOff,
                               rpc.heightOff, rpc.lineScale, rpc.sampScale, rpc.latScale,
                               rpc.longScale, rpc.heightScale};
-  const size_t bytes = sizeof(double) * rpc::TERM_COUNT;
   const double* k = key.data();
-  return std::memcmp(k, scalars, sizeof scalars) == 0 &&
-         std::memcmp(k + 10, rpc.lineNum, bytes) == 0 &&
-         std::memcmp(k + 10 + rpc::TERM_COUNT, rpc.lineDen, bytes) == 0 &&
-         std::memcmp(k + 10 + 2 * rpc::TERM_COUNT, rpc.sampNum, bytes) == 0 &&
-         std::memcmp(k + 10 + 3 * rpc::TERM_COUNT, rpc.sampDen, bytes) == 0 &&
-         std::memcmp(k + 10 + 4 * rpc::TERM_COUNT, origin.data(), sizeof(double) * 3) == 0;
+  constexpr size_t N = rpc::TERM_COUNT;
+  return sameBits(k, scalars, 10) && sameBits(k + 10, rpc.lineNum, N) &&
+         sameBits(k + 10 + N, rpc.lineDen, N) && sameBits(k + 10 + 2 * N, rpc.sampNum, N) &&
+         sameBits(k + 10 + 3 * N, rpc.sampDen, N) && sameBits(k + 10 + 4 * N, origin.data(), 3);
 }
 
 }  // namespace
