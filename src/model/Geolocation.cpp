@@ -87,14 +87,17 @@ ImageDerivatives rpcDerivatives(const RpcCamera& rpc, const Normalised& g) {
   ImageDerivatives d;
   const double* numerators[2] = {rpc.lineNum, rpc.sampNum};
   const double* denominators[2] = {rpc.lineDen, rpc.sampDen};
+  // Reciprocals taken once: the scales' while the polynomials are evaluated.
+  const double inverseScales[3] = {1 / scales[0], 1 / scales[1], 1 / scales[2]};
   for (int row = 0; row < 2; ++row) {
     const rpc::PolynomialValue n = rpc::evaluate(numerators[row], T);
     const rpc::PolynomialValue den = rpc::evaluate(denominators[row], T);
-    (row == 0 ? d.line : d.sample) = n.value / den.value;
-    const double d2 = den.value * den.value;
-    d.M[row][0] = -(den.value * n.dL - n.value * den.dL) / (d2 * scales[0]);
-    d.M[row][1] = -(den.value * n.dP - n.value * den.dP) / (d2 * scales[1]);
-    d.M[row][2] = -(den.value * n.dH - n.value * den.dH) / (d2 * scales[2]);
+    const double inverse = 1 / den.value;
+    (row == 0 ? d.line : d.sample) = n.value * inverse;
+    const double f = -(inverse * inverse);
+    d.M[row][0] = (den.value * n.dL - n.value * den.dL) * f * inverseScales[0];
+    d.M[row][1] = (den.value * n.dP - n.value * den.dP) * f * inverseScales[1];
+    d.M[row][2] = (den.value * n.dH - n.value * den.dH) * f * inverseScales[2];
   }
   return d;
 }
@@ -120,9 +123,12 @@ Mat3 inverseGeodeticJacobian(const Geodetic& g) {
   const double sinPhi = g.sinLatitude, cosPhi = g.cosLatitude;
   const double sinLambda = g.sinLongitude, cosLambda = g.cosLongitude;
   const double h = g.height;
-  const double w2 = 1 - TAV::e2 * sinPhi * sinPhi;
-  const double N = TAV::aFt / std::sqrt(w2);
-  const double M = N * ONE_MINUS_E2 / w2;
+  // N from geodeticOf when it was taken in feet; M = N (1 - e^2) / w^2 with
+  // 1 / w^2 = (N / a)^2.
+  const double N = std::isnan(g.normalRadius)
+                       ? TAV::aFt / std::sqrt(1 - TAV::e2 * sinPhi * sinPhi)
+                       : g.normalRadius;
+  const double M = N * N * N * (ONE_MINUS_E2 / (TAV::aFt * TAV::aFt));
   const double across = 1 / ((N + h) * cosPhi);
   const double along = 1 / (M + h);
   Mat3 Jinverse{};
