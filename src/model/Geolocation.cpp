@@ -187,23 +187,31 @@ Geodetic geodeticOf(const Vec3& ecef, double a, double& dz, const Frame* frame) 
   g.sinLongitude = rho > 0 ? y / rho : 0.0;
   g.cosLongitude = rho > 0 ? x / rho : 1.0;
   if (!std::isfinite(dz)) dz = TAV::e2 * z;
+  // A step this small leaves the values it was taken with exact to about
+  // 1e-15 of the radius: they are kept rather than taken again.
+  const double unmoved = a * 1e-15;
+  double zc = 0, r = 0, n = 0;
+  bool exact = false;
   for (int step = 0; step < MAX_STEPS; ++step) {
-    const double zc = z + dz;
+    zc = z + dz;
     const double r2 = rho2 + zc * zc;
-    const double r = std::sqrt(r2);
+    r = std::sqrt(r2);
     const double s = zc / r;  // sin(latitude)
     const double w = 1.0 - TAV::e2 * s * s;
-    const double n = a / std::sqrt(w);
+    n = a / std::sqrt(w);
     const double f = n * TAV::e2 * s;                       // the fixed-point map
     const double slope = TAV::e2 * n * rho2 / (w * r2 * r);  // its derivative by dz
     const double next = dz + (f - dz) / (1.0 - slope);
     // A comparison with a non-number is false and ends the loop.
     const bool settled = !(std::fabs(next - dz) > tolerance);
+    exact = std::fabs(next - dz) <= unmoved;
     dz = next;
     if (settled) break;
   }
-  const double zc = z + dz;
-  const double r = std::sqrt(rho2 + zc * zc);
+  if (!exact) {
+    zc = z + dz;
+    r = std::sqrt(rho2 + zc * zc);
+  }
   g.sinLatitude = zc / r;
   g.cosLatitude = rho / r;
   if (frame != nullptr) {
@@ -222,7 +230,7 @@ Geodetic geodeticOf(const Vec3& ecef, double a, double& dz, const Frame* frame) 
   } else {
     g.latitude = std::atan2(zc, rho);
   }
-  g.normalRadius = a / std::sqrt(1.0 - TAV::e2 * g.sinLatitude * g.sinLatitude);
+  g.normalRadius = exact ? n : a / std::sqrt(1.0 - TAV::e2 * g.sinLatitude * g.sinLatitude);
   g.height = r - g.normalRadius;
   return g;
 }
