@@ -120,6 +120,51 @@ TEST(ElevationStreaming, SamePostsAsTheTrialBufferPath) {
   for (const Case& c : cases) expectBothPathsAgree(c.desshf, c.payload, c.what);
 }
 
+TEST(ElevationStreaming, EveryRecordBitLandsWhereTheRecordDecoderPutsIt) {
+  // Records of random bytes (every field, every bit pattern), decoded by
+  // the streaming decoder and, one record at a time, by ElevationPoint's
+  // record constructor with the running row and column sums.
+  std::mt19937 random(17);
+  std::string bytes(20000 * 9, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  productkit::Form2Header header;
+  header.baseElevation = -250;
+  header.compression = "GZ";
+  const std::string form2Text = productkit::form2Subheader(header);
+  const std::string form1Header = productkit::form1Payload(1, 2, -12, {});
+  ASSERT_EQ(form1Header.size(), 7u);
+  struct Case {
+    const char* what;
+    std::string desshf, plain;
+    int recordSize, base, mask;
+  } cases[] = {
+      {"form 2", form2Text, bytes, 9, -250, 0xFFFF},
+      {"form 1", "length != 81", form1Header + bytes.substr(0, 20000 * 8), 8, -12, 0xFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ElevationSegmentData s;
+    const std::string payload = testsupport::gzipCompress(c.plain);
+    ASSERT_EQ(ElevationSegmentData::decodePayload(c.desshf, payload.data(),
+                                                  static_cast<int>(payload.size()), LLONG_MAX, s),
+              Status::DECODED);
+    ASSERT_EQ(s.points.size(), 20000u);
+    const char* record = c.plain.data() + (c.recordSize == 8 ? 7 : 0);
+    long long row = 0;
+    int column = 0;
+    for (size_t i = 0; i < s.points.size(); ++i, record += c.recordSize) {
+      const ElevationPoint expected(record, c.base, c.recordSize);
+      row += expected.row;
+      column = (column + expected.column) & c.mask;
+      const ElevationPoint& p = s.points[i];
+      ASSERT_TRUE(p.row == row && p.column == column && p.elevation == expected.elevation &&
+                  p.accuracy == expected.accuracy &&
+                  p.verticalAccuracy == expected.verticalAccuracy)
+          << "post " << i;
+    }
+  }
+}
+
 TEST(ElevationStreaming, SamePostsOnTheSampleAndTheProductKit) {
   // The shipped sample product, through the scanner.
   std::unique_ptr<DataReader> reader(
