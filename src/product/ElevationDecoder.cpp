@@ -1,8 +1,6 @@
 // Decoding of elevation payloads in one pass: the gzip stream is inflated in
 // pieces and the post records are decoded as zlib produces them, straight
 // into the segment's posts.
-#include <zlib.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -15,6 +13,7 @@
 #endif
 
 #include "ElevationSegmentData.h"
+#include "GzipPieces.h"
 
 namespace {
 
@@ -22,7 +21,6 @@ constexpr size_t FORM2_SUBHEADER_LENGTH = 81;
 constexpr int FORM2_RECORD_SIZE = 9;
 constexpr int FORM1_RECORD_SIZE = 8;
 constexpr int FORM1_HEADER_SIZE = 7;
-constexpr int GZIP_WINDOW_BITS = 15 + 16;  // gzip wrapper only
 constexpr size_t PIECE_SIZE = 64 * 1024;
 // A deflate stream inflates to at most about 1032 times its size.
 constexpr long long MAX_DEFLATE_RATIO = 1032;
@@ -244,10 +242,6 @@ ElevationSegmentData::PayloadStatus ElevationSegmentData::decodePayload(const st
   }
 
   if (data == nullptr || length <= 0) return fail(PayloadStatus::NOT_INFLATABLE);
-  z_stream stream{};
-  if (inflateInit2(&stream, GZIP_WINDOW_BITS) != Z_OK) return fail(PayloadStatus::NOT_INFLATABLE);
-  const std::unique_ptr<z_stream, int (*)(z_stream*)> streamOwner(&stream, inflateEnd);
-
   // Reserve what the trailer declares (a hint only: bounded by what the
   // stream could inflate to and by maxPosts).
   const int recordSize = form2 ? FORM2_RECORD_SIZE : FORM1_RECORD_SIZE;
@@ -256,19 +250,13 @@ ElevationSegmentData::PayloadStatus ElevationSegmentData::decodePayload(const st
   const long long expected = (declared - (form2 ? 0 : FORM1_HEADER_SIZE)) / recordSize;
   reservePosts(out.points, std::min(expected, maxPosts));
 
-  std::unique_ptr<unsigned char[]> piece(new unsigned char[PIECE_SIZE]);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-  stream.avail_in = static_cast<uInt>(length);
-  for (;;) {
-    stream.next_out = piece.get();
-    stream.avail_out = static_cast<uInt>(PIECE_SIZE);
-    const int status = inflate(&stream, Z_NO_FLUSH);
-    const size_t produced = PIECE_SIZE - stream.avail_out;
-    if (status != Z_OK && status != Z_STREAM_END) return fail(PayloadStatus::NOT_INFLATABLE);
-    if (!decoder.feed(piece.get(), produced)) return fail(PayloadStatus::OVER_BOUND);
-    if (status == Z_STREAM_END) break;
-    // Z_OK without output and without input left: the stream is cut short.
-    if (produced == 0 && stream.avail_in == 0) return fail(PayloadStatus::NOT_INFLATABLE);
+  const auto feed = [](void* context, const unsigned char* bytes, size_t count) {
+    return static_cast<PayloadDecoder*>(context)->feed(bytes, count);
+  };
+  switch (inflateGzipPieces(data, length, PIECE_SIZE, feed, &decoder)) {
+    case GzipOutcome::INFLATED: break;
+    case GzipOutcome::STOPPED: return fail(PayloadStatus::OVER_BOUND);
+    case GzipOutcome::FAILED: return fail(PayloadStatus::NOT_INFLATABLE);
   }
   return PayloadStatus::DECODED;
 }
