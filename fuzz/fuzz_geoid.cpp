@@ -34,17 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static zel::Geoid geoid(path, path);
   const long degree = size > 4 ? data[4] % 40 : 12;
   if (!geoid.dhcsin(degree, path)) std::abort();  // the file exists: the read succeeds
-  // The costly paths run on a fixed share of the inputs (1 in 64), chosen by
-  // length: a new instance (megabytes of fresh tables) that also reads the
+  // The costly paths run on a fixed share of the inputs (1 in 1024), chosen
+  // by length: a new instance (megabytes of fresh tables) that also reads the
   // input as its correction file, and the synthesis to degree 360. Their cost
-  // hardly depends on the input, so few runs cover them.
+  // hardly depends on the input, so few runs cover them (at 1 in 64 they took
+  // two thirds of the target's time).
   const double latitude = coordinate(data, size, 0, 90.0);
   const double longitude = coordinate(data, size, 2, 180.0);
-  if (size % 64 == 1) {
+  if (size % 1024 == 1) {
     zel::Geoid corrected(path, path);
     if (!corrected.getIsInitialized()) std::abort();
   }
-  if (size % 64 == 2) geoid.getUndulation(latitude, longitude);
+  if (size % 1024 == 2) geoid.getUndulation(latitude, longitude);
 
   zel::RandomAccessGeoid grid(data, static_cast<unsigned int>(size));
   const double value = grid.getUndulation(latitude, longitude);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include "HeaderField.h"
@@ -141,8 +142,7 @@ bool DESHeader::isTreOverflow() const {
 
 // ---- Reading ----
 
-bool DESHeader::jumpToCurrentSegment(FileHeader& h, int index) {
-  if (reader == nullptr || index < 0 || index >= h.numdes) return false;
+std::vector<long long> DESHeader::segmentStarts(const FileHeader& h) {
   long long offset = h.hl;
   const auto skip = [&offset](int count, const int* subheaders, const int* lengths32,
                               const long long* lengths64) {
@@ -156,7 +156,17 @@ bool DESHeader::jumpToCurrentSegment(FileHeader& h, int index) {
   skip(h.nums, h.lssh, h.ls, nullptr);
   if (h.version == 0) skip(h.numl, h.llsh, h.ll, nullptr);
   skip(h.numt, h.ltsh, h.lt, nullptr);
-  skip(index, h.ldsh, h.ld, nullptr);
+  std::vector<long long> starts;
+  for (int j = 0; j < h.numdes; ++j) {
+    starts.push_back(offset);
+    skip(1, h.ldsh != nullptr ? h.ldsh + j : nullptr, h.ld != nullptr ? h.ld + j : nullptr, nullptr);
+  }
+  return starts;
+}
+
+bool DESHeader::jumpToCurrentSegment(FileHeader& h, int index) {
+  if (reader == nullptr || index < 0 || index >= h.numdes) return false;
+  const long long offset = segmentStarts(h)[static_cast<size_t>(index)];
   if (offset < 0) return false;
   reader->seek(offset, FROM_START);
   return true;
@@ -167,15 +177,21 @@ void DESHeader::read(std::string path, FileHeader& fileHeader, int index) {
 }
 
 void DESHeader::read(DataReader* source, FileHeader& fileHeader, int index) {
+  const std::unique_ptr<DataReader> owned(source);
   delete reader;
-  reader = source;
-  if (reader == nullptr) return;
-  if (index < 0 || index >= fileHeader.numdes || fileHeader.ld == nullptr ||
-      !jumpToCurrentSegment(fileHeader, index)) {
-    delete reader;
-    reader = nullptr;
-    return;
-  }
+  reader = owned.get();
+  const bool located = reader != nullptr && index >= 0 && index < fileHeader.numdes &&
+                       fileHeader.ld != nullptr && jumpToCurrentSegment(fileHeader, index);
+  reader = nullptr;
+  if (located) readAt(*owned, fileHeader, index, owned->tell());
+}
+
+void DESHeader::readAt(DataReader& source, FileHeader& fileHeader, int index, long long start) {
+  delete reader;
+  reader = nullptr;
+  if (start < 0 || fileHeader.ld == nullptr) return;
+  reader = &source;
+  reader->seek(start, FROM_START);
   version = fileHeader.version == 0 ? 0 : 1;
   initializeLengths();
   if (version == 0) switchTo20();
@@ -199,7 +215,6 @@ void DESHeader::read(DataReader* source, FileHeader& fileHeader, int index) {
   data = new char[bytes.size() + 1];
   std::copy(bytes.begin(), bytes.end(), data);
   data[desLength] = '\0';
-  delete reader;
   reader = nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "../io/DataReader.h"
 #include "FileHeader.h"
@@ -16,6 +17,8 @@
 // printing walk one field table (DESHeader.cpp) with those widths. DESOFLW
 // and DESITEM are present only when DESID, without its trailing blanks, is
 // "TRE_OVERFLOW"; DESSHF only when DESSHL is not 0.
+class NITF;
+
 class DESHeader {
  public:
   // The subheader fields in file order; also the indices of `fieldLengths`.
@@ -139,5 +142,15 @@ class DESHeader {
   void readLongLongTag(int n, long long& value);
 
  private:
+  friend class NITF;  // reads every segment of a file through one reader
+
+  // The byte offset of every data extension subheader from the file header's
+  // tables (-1 from the first that they do not locate).
+  static std::vector<long long> segmentStarts(const FileHeader& fileHeader);
+  // Reads segment `index` (checked against the file header by the caller)
+  // from `source`, which stays the caller's, starting at byte `start`; a
+  // negative start reads nothing.
+  void readAt(DataReader& source, FileHeader& fileHeader, int index, long long start);
+
   int desLength = 0;
 };

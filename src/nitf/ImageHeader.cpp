@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 #include "../codec/FieldText.h"
@@ -216,10 +218,18 @@ void ImageHeader::switchTo20() {
 }
 
 void ImageHeader::initializeLengths() {
-  for (const Row& row : table())
-    fieldLengths[row.id] = row.version == V20 ? row.width20 : row.width;
-  fieldLengths[CETAG] = RECORD_TAG_WIDTH;
-  fieldLengths[CEL] = RECORD_LENGTH_WIDTH;
+  // The table walked once; every subheader copies its widths.
+  struct Widths {
+    int of[FIELD_COUNT] = {};
+  };
+  static const Widths widths = [] {
+    Widths w;
+    for (const Row& row : table()) w.of[row.id] = row.version == V20 ? row.width20 : row.width;
+    w.of[CETAG] = RECORD_TAG_WIDTH;
+    w.of[CEL] = RECORD_LENGTH_WIDTH;
+    return w;
+  }();
+  std::copy(std::begin(widths.of), std::end(widths.of), fieldLengths);
 }
 
 void ImageHeader::resetCorners() {
@@ -237,31 +247,34 @@ void ImageHeader::read(std::string filePath, FileHeader& fileHeader, int index) 
 }
 
 void ImageHeader::read(DataReader* source, FileHeader& fileHeader, int index) {
+  const std::unique_ptr<DataReader> owned(source);
   delete reader;
-  reader = source;
-  if (reader == nullptr) return;
-  if (index < 0 || index >= fileHeader.numi || fileHeader.lish == nullptr ||
+  reader = nullptr;
+  if (owned == nullptr || index < 0 || index >= fileHeader.numi || fileHeader.lish == nullptr ||
       fileHeader.li == nullptr) {
-    delete reader;
-    reader = nullptr;
     return;
   }
+  owned->seek(fileHeader.hl, FROM_START);
+  for (int i = 0; i < index; ++i) {
+    owned->seek(fileHeader.lish[i], FROM_CURRENT);
+    owned->seek(fileHeader.li[i], FROM_CURRENT);
+  }
+  readAt(*owned, fileHeader, index, owned->tell());
+}
+
+void ImageHeader::readAt(DataReader& source, FileHeader& fileHeader, int index, long long start) {
+  delete reader;
+  reader = &source;
   segmentLength = fileHeader.li[index];
   version = fileHeader.version == 0 ? 0 : 1;
   initializeLengths();
   if (version == 0) switchTo20();
-  reader->seek(fileHeader.hl, FROM_START);
-  for (int i = 0; i < index; ++i) {
-    reader->seek(fileHeader.lish[i], FROM_CURRENT);
-    reader->seek(fileHeader.li[i], FROM_CURRENT);
-  }
-  const long long start = reader->tell();
+  if (start >= 0) reader->seek(start, FROM_START);
   readFields();
   parseTREs();
   // The data follow the subheader's LISH bytes, which may include padding
   // after its last field (GDAL writes such files).
   dataOffset = start >= 0 ? start + fileHeader.lish[index] : reader->tell();
-  delete reader;
   reader = nullptr;
 }
 

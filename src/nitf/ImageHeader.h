@@ -9,6 +9,7 @@
 #include "../tre/TRE.h"
 #include "FileHeader.h"
 
+class NITF;
 class NitfASDE;
 
 // One NITF image segment: the image subheader (MIL-STD-2500C layout, also in
@@ -408,6 +409,13 @@ class ImageHeader {
   long long writtenDataLength();
 
  private:
+  friend class NITF;  // reads every segment of a file through one reader
+
+  // Reads subheader `index` (checked against the file header by the caller)
+  // from `source`, which stays the caller's, starting at byte `start`; a
+  // negative start reads from where `source` stands (a failed source reads
+  // blanks).
+  void readAt(DataReader& source, FileHeader& fileHeader, int index, long long start);
   void readFields();
   void readBands();
   void writeBands(std::ostream* out);

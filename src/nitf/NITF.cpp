@@ -3,6 +3,8 @@
 // segments, and writing it.
 #include <algorithm>
 #include <fstream>
+#include <limits>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -41,6 +43,30 @@ void resizeTable(T*& table, int oldCount, int count) {
   table = resized;
 }
 
+// A reader's position moved by `offset`, or -1 where the reader fails: a
+// position before the start or beyond the range of positions, or a reader
+// already failed.
+long long moved(long long position, long long offset) {
+  if (position < 0) return -1;
+  if (offset > std::numeric_limits<long long>::max() - position) return -1;
+  const long long target = position + offset;
+  return target < 0 ? -1 : target;
+}
+
+// Where each image subheader starts: the walk of a reader from the file
+// header over every earlier subheader and its data (-1 from the first step
+// that fails).
+std::vector<long long> imageSubheaderStarts(const FileHeader& header) {
+  std::vector<long long> starts;
+  if (header.lish == nullptr || header.li == nullptr) return starts;
+  long long position = moved(0, header.hl);
+  for (int i = 0; i < header.numi; ++i) {
+    starts.push_back(position);
+    position = moved(moved(position, header.lish[i]), header.li[i]);
+  }
+  return starts;
+}
+
 bool hasIGEOLO(const ImageHeader& image) {
   return image.icords != ' ' && !(image.version == 0 && image.icords == 'N');
 }
@@ -55,16 +81,43 @@ NITF::NITF(std::string path) { readFile(path); }
 
 void NITF::readFile(std::string path) {
   filename = path;
-  std::ifstream test(path, std::ios::binary);
-  if (!test.is_open()) return;
+  // One reader walks the file; a segment that fails it (data cut short)
+  // leaves the next ones a fresh reader.
+  std::unique_ptr<DataReader> source(DataReader::getDataReaderForFile(path));
+  if (source->tell() < 0) return;
+  const auto freshAfterFailure = [&source, &path] {
+    if (source->tell() < 0) source.reset(DataReader::getDataReaderForFile(path));
+  };
   fileHeader.read(path);
+  const std::vector<long long> imageStarts = imageSubheaderStarts(fileHeader);
+  // Subheaders past a step that fails the walk (a negative length taking it
+  // before the start) read as blanks from a failed reader.
+  std::unique_ptr<DataReader> failed;
   for (int i = 0; i < fileHeader.numi; ++i) {
     images.emplace_back();
-    images.back().read(path, fileHeader, i);
+    ImageHeader& image = images.back();
+    const size_t k = static_cast<size_t>(i);
+    if (k >= imageStarts.size()) {
+      image.read(path, fileHeader, i);  // no table: reads nothing
+      continue;
+    }
+    image.path = path;
+    if (imageStarts[k] >= 0) {
+      image.readAt(*source, fileHeader, i, imageStarts[k]);
+      freshAfterFailure();
+    } else {
+      if (failed == nullptr) {
+        failed.reset(DataReader::getDataReaderForFile(path));
+        failed->seek(-1, FROM_START);
+      }
+      image.readAt(*failed, fileHeader, i, -1);
+    }
   }
+  const std::vector<long long> extensionStarts = DESHeader::segmentStarts(fileHeader);
   for (int j = 0; j < fileHeader.numdes; ++j) {
     dataExtensions.emplace_back();
-    dataExtensions.back().read(path, fileHeader, j);
+    dataExtensions.back().readAt(*source, fileHeader, j, extensionStarts[static_cast<size_t>(j)]);
+    freshAfterFailure();
   }
 }
 

@@ -3,6 +3,7 @@
 // written back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -416,6 +417,77 @@ TEST(NITFFile, UnopenablePathLeavesTheObjectEmpty) {
 }
 
 // ---- The corpus ----
+
+// A subheader as written, with where its data start.
+std::string imageSummary(ImageHeader& image) {
+  std::ostringstream out;
+  image.writeFields(&out);
+  return out.str() + "|" + std::to_string(image.dataOffset) + "|" + image.path;
+}
+
+std::string extensionSummary(DESHeader& segment) {
+  std::ostringstream out;
+  segment.writeSubheader(&out);
+  const int length = segment.getDESLength();
+  return out.str() + "|" + std::string(segment.data, segment.data + (length > 0 ? length : 0));
+}
+
+// Four images whose length table steps back: image 1 starts inside image 0's
+// data, images 2 and 3 before the start of the file.
+std::string fileWithNegativeImageLengths() {
+  testsupport::NitfFile file;
+  file.images.resize(4);
+  for (testsupport::ImageSegment& image : file.images) image.data = std::string(100, 'x');
+  file.dataExtensions.push_back({"TEST_DES", "", "payload"});
+  std::string bytes = testsupport::buildNitf(file);
+  const std::string lish = testsupport::numberField(
+      static_cast<long long>(testsupport::imageSubheader(file.images[0]).size()), 6);
+  const std::string entry = lish + testsupport::numberField(100, 10);
+  const size_t table = bytes.find("004" + entry + entry);
+  bytes.replace(table + 3 + 6, 10, "0000000/00");  // '/' is digit -1: -100
+  bytes.replace(table + 3 + 16 + 6, 10, "-999999999");
+  return bytes;
+}
+
+// Reading a whole file (one walk) gives every segment as reading it alone
+// does: on the corpus files whole and cut short in the middle of their
+// segments, and on a length table that steps back.
+TEST(NITFFile, WholeFileReadsEachSegmentAsReadingItAlone) {
+  const std::string stepsBack = testsupport::scratchPath("steps-back.ntf");
+  testsupport::writeWholeFile(stepsBack, fileWithNegativeImageLengths());
+  {
+    NITF file(stepsBack);
+    ASSERT_EQ(file.images.size(), 4u);
+    EXPECT_EQ(file.fileHeader.li[0], -100);
+    EXPECT_GT(file.images[1].dataOffset, 0);
+    EXPECT_EQ(file.images[2].dataOffset, -1);  // the walk failed before it
+    EXPECT_EQ(file.dataExtensions.size(), 1u);
+  }
+  std::vector<std::string> files = testsupport::corpusFiles();
+  files.push_back(stepsBack);
+  for (const std::string& original : files) {
+    const std::string bytes = testsupport::readWholeFile(original);
+    const std::string cutPath = testsupport::scratchPath("cut.ntf");
+    testsupport::writeWholeFile(cutPath, bytes.substr(0, bytes.size() * 2 / 3));
+    for (const std::string& path : {original, cutPath}) {
+      SCOPED_TRACE(path);
+      NITF file(path);
+      ASSERT_EQ(file.images.size(), static_cast<size_t>(std::max(file.fileHeader.numi, 0)));
+      for (int i = 0; i < file.fileHeader.numi; ++i) {
+        ImageHeader alone;
+        alone.read(path, file.fileHeader, i);
+        EXPECT_EQ(imageSummary(file.images[static_cast<size_t>(i)]), imageSummary(alone)) << i;
+      }
+      for (int j = 0; j < file.fileHeader.numdes; ++j) {
+        DESHeader alone;
+        alone.read(path, file.fileHeader, j);
+        EXPECT_EQ(extensionSummary(file.dataExtensions[static_cast<size_t>(j)]),
+                  extensionSummary(alone))
+            << j;
+      }
+    }
+  }
+}
 
 // Every corpus file is read with the segments GDAL reports, and written back
 // (pixels never read) to a file GDAL reads with the same images and pixels.
