@@ -1,6 +1,7 @@
 // Elevation posts at scale: building a model from a product of 1 M and 10 M
 // posts side by side with zlib inflating the same payload alone into a
-// buffer already touched; building from the file (for peak memory, see
+// buffer already touched (also interleaved, one of each per iteration, for
+// a ratio that load changes do not bend); building from the file (for peak memory, see
 // elevation_rss.sh) including a small file of 24.4 M zero posts; first and
 // later lookups on clustered and dense post layouts.
 //
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <time.h>
 
 #include "io/MemoryDataReader.h"
 #include "model/TAV.h"
@@ -128,6 +131,53 @@ void BM_ZlibInflateOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ZlibInflateOnly)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two above interleaved, one of each per iteration, so that a change of
+// machine load between them does not bend the ratio: counters give the
+// build / inflate ratio of the summed wall and thread CPU times.
+void BM_BuildOverInflate(benchmark::State& state) {
+  const std::string kind = kindOf(state.range(0));
+  const std::string bytes = readFile(productFile(kind));
+  const std::string& payload = payloadOf(kind);
+  std::vector<unsigned char> out(static_cast<size_t>(state.range(0)) * 1000000 * 9 + 64, 1);
+  using Wall = std::chrono::steady_clock;
+  const auto cpuNow = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+  };
+  double buildWall = 0, buildCpu = 0, inflateWall = 0, inflateCpu = 0;
+  for (auto _ : state) {
+    auto wall = Wall::now();
+    double cpu = cpuNow();
+    z_stream stream{};
+    inflateInit2(&stream, 31);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.data()));
+    stream.avail_in = static_cast<uInt>(payload.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (inflate(&stream, Z_FINISH) != Z_STREAM_END) state.SkipWithError("inflate failed");
+    inflateEnd(&stream);
+    benchmark::DoNotOptimize(out.data());
+    inflateWall += std::chrono::duration<double>(Wall::now() - wall).count();
+    inflateCpu += cpuNow() - cpu;
+
+    wall = Wall::now();
+    cpu = cpuNow();
+    MemoryDataReader reader(bytes);
+    auto model = std::make_unique<TAV>(&reader);
+    if (!model->getIsInitialized()) state.SkipWithError("not built");
+    benchmark::DoNotOptimize(model->getElevationSegmentData(0));
+    buildWall += std::chrono::duration<double>(Wall::now() - wall).count();
+    buildCpu += cpuNow() - cpu;
+    model.reset();  // releasing the posts is not part of the build
+    state.SetIterationTime(std::chrono::duration<double>(Wall::now() - wall).count());
+  }
+  state.counters["build/inflate"] = buildWall / inflateWall;
+  state.counters["cpu build/inflate"] = buildCpu / inflateCpu;
+  state.counters["inflate ms"] = 1000 * inflateWall / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BuildOverInflate)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The streaming decoder alone on the same payload.
 void BM_DecodePayloadOnly(benchmark::State& state) {

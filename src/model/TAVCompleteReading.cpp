@@ -21,19 +21,20 @@ std::unique_ptr<T> recordOf(ImageHeader& image, const char* tag) {
   return std::unique_ptr<T>(typed);
 }
 
-// A copy of the data of every elevation segment, in file order.
+// The data of every elevation segment, in file order, taken over from
+// `file` (which is not used afterwards): the payloads are held once.
 std::vector<TAVReader::TAVElevation> elevationsOf(NITF& file) {
   std::vector<TAVReader::TAVElevation> elevations;
   for (DESHeader& segment : file.dataExtensions) {
     if (!TAVReader::isElevationDesid(segment.desid)) continue;
-    const int length = segment.getDESLength();
     TAVReader::TAVElevation elevation;
-    elevation.length = length;
     elevation.desshf = segment.desshf;
-    elevation.data = new char[length > 0 ? length : 1];
-    if (length > 0 && segment.data != nullptr)
-      std::copy(segment.data, segment.data + length, elevation.data);
     elevations.push_back(elevation);
+    if (segment.data != nullptr && segment.getDESLength() > 0) {
+      elevations.back().length = segment.getDESLength();
+      elevations.back().data = segment.data;
+      segment.data = nullptr;
+    }
   }
   return elevations;
 }

@@ -1,15 +1,19 @@
 // Decoding of elevation payloads in one pass: the gzip stream is inflated in
 // pieces and the post records are decoded as zlib produces them, straight
 // into the segment's posts.
-#include <zlib.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "ElevationSegmentData.h"
+#include "GzipPieces.h"
 
 namespace {
 
@@ -17,14 +21,25 @@ constexpr size_t FORM2_SUBHEADER_LENGTH = 81;
 constexpr int FORM2_RECORD_SIZE = 9;
 constexpr int FORM1_RECORD_SIZE = 8;
 constexpr int FORM1_HEADER_SIZE = 7;
-constexpr int GZIP_WINDOW_BITS = 15 + 16;  // gzip wrapper only
 constexpr size_t PIECE_SIZE = 64 * 1024;
 // A deflate stream inflates to at most about 1032 times its size.
 constexpr long long MAX_DEFLATE_RATIO = 1032;
 
 int uint16At(const unsigned char* r, int i) { return (r[i] << 8) | r[i + 1]; }
 int firstTwelveBits(const unsigned char* r, int i) { return (r[i] << 4) | (r[i + 1] >> 4); }
-int secondTwelveBits(const unsigned char* r, int i) { return ((r[i + 1] & 0x0F) << 8) | r[i + 2]; }
+
+// Eight bytes at `r` read as a big-endian number.
+uint64_t bigEndian64(const unsigned char* r) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  uint64_t v;
+  std::memcpy(&v, r, sizeof v);
+  return __builtin_bswap64(v);
+#else
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = v << 8 | r[i];
+  return v;
+#endif
+}
 
 // The inflated size a gzip stream declares in its trailer (modulo 2^32).
 long long declaredInflatedSize(const char* data, int length) {
@@ -32,6 +47,28 @@ long long declaredInflatedSize(const char* data, int length) {
   const auto* t = reinterpret_cast<const unsigned char*>(data + length - 4);
   return static_cast<long long>(t[0]) | static_cast<long long>(t[1]) << 8 |
          static_cast<long long>(t[2]) << 16 | static_cast<long long>(t[3]) << 24;
+}
+
+// Reserves room for `count` posts. A large array of posts is written once,
+// front to back, right after it is allocated: on Linux the kernel is asked
+// to back it with huge pages where it can, which makes the page faults of
+// that first writing several times cheaper (the hint changes nothing else;
+// pages are still taken only as they are written).
+void reservePosts(std::vector<ElevationPoint>& points, long long count) {
+  if (count <= 0) return;
+  points.reserve(static_cast<size_t>(count));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t HUGE_PAGE_HINT_BYTES = 8u << 20;
+  const size_t bytes = points.capacity() * sizeof(ElevationPoint);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (bytes < HUGE_PAGE_HINT_BYTES || pageSize <= 0) return;
+  const auto page = static_cast<uintptr_t>(pageSize);
+  const auto start = reinterpret_cast<uintptr_t>(points.data());
+  const uintptr_t first = (start + page - 1) / page * page;
+  const uintptr_t end = (start + bytes) / page * page;
+  // Only whole pages inside the array; a refusal is harmless.
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
 }
 
 }  // namespace
@@ -93,42 +130,73 @@ class PayloadDecoder {
     const long long room = maxPosts - static_cast<long long>(points.size());
     const bool over = static_cast<long long>(records) > room;
     if (over) records = room > 0 ? static_cast<size_t>(room) : 0;
-    const int mask = segment.columnMask;
-    const double base = segment.baseElevation;
-    const bool form2 = recordSize == FORM2_RECORD_SIZE;
-    for (size_t k = 0; k < records; ++k, r += recordSize) {
-      ElevationPoint post;
-      int rowStep, columnStep;
-      if (form2) {
-        rowStep = uint16At(r, 0);
-        columnStep = uint16At(r, 2);
-        post.elevation = uint16At(r, 4) + base;
-        post.accuracy = firstTwelveBits(r, 6);
-        post.verticalAccuracy = secondTwelveBits(r, 6);
-      } else {
-        rowStep = firstTwelveBits(r, 0);
-        columnStep = secondTwelveBits(r, 0);
-        post.elevation = uint16At(r, 3) + 10.0 * base;
-        post.accuracy = firstTwelveBits(r, 5);
-        post.verticalAccuracy = secondTwelveBits(r, 5);
-      }
-      rowSum += rowStep;
-      if (rowSum > INT_MAX) {
-        rowsEnded = true;
-        return true;
-      }
-      columnSum = (columnSum + columnStep) & mask;
-      post.row = static_cast<int>(rowSum);
-      post.column = columnSum;
-      points.push_back(post);
+    const size_t done = recordSize == FORM2_RECORD_SIZE ? decodeForm2(r, records, points)
+                                                        : decodeForm1(r, records, points);
+    if (done < records) {
+      rowsEnded = true;  // the row of record `done` passed INT_MAX
+      return true;
     }
     if (over) {
       // One post more than allowed, unless its row ends the decoding anyway.
-      const int rowStep = form2 ? uint16At(r, 0) : firstTwelveBits(r, 0);
+      r += records * static_cast<size_t>(recordSize);
+      const int rowStep = recordSize == FORM2_RECORD_SIZE ? uint16At(r, 0) : firstTwelveBits(r, 0);
       rowsEnded = rowSum + rowStep > INT_MAX;
       return rowsEnded;
     }
     return true;
+  }
+
+  // The two record layouts, each in a loop of its own with the running sums
+  // in locals; each returns how many records it decoded (fewer than
+  // `records` when a row passed INT_MAX).
+  size_t decodeForm2(const unsigned char* r, size_t records, std::vector<ElevationPoint>& points) {
+    const int mask = segment.columnMask;
+    const double base = segment.baseElevation;
+    long long rows = rowSum;
+    int columns = columnSum;
+    size_t k = 0;
+    for (; k < records; ++k, r += FORM2_RECORD_SIZE) {
+      // Bytes 0-7 of the record, big-endian, in one load.
+      const uint64_t v = bigEndian64(r);
+      const long long nextRow = rows + static_cast<long long>(v >> 48);
+      if (nextRow > INT_MAX) break;
+      rows = nextRow;
+      columns = (columns + static_cast<int>((v >> 32) & 0xFFFF)) & mask;
+      // Written in place (a copy through the stack costs a stalled load).
+      ElevationPoint& post = points.emplace_back();
+      post.row = static_cast<int>(rows);
+      post.column = columns;
+      post.elevation = static_cast<int>((v >> 16) & 0xFFFF) + base;
+      post.accuracy = static_cast<int>((v >> 4) & 0xFFF);
+      post.verticalAccuracy = static_cast<int>((v & 0xF) << 8 | r[8]);
+    }
+    rowSum = rows;
+    columnSum = columns;
+    return k;
+  }
+
+  size_t decodeForm1(const unsigned char* r, size_t records, std::vector<ElevationPoint>& points) {
+    const int mask = segment.columnMask;
+    const double base = 10.0 * segment.baseElevation;
+    long long rows = rowSum;
+    int columns = columnSum;
+    size_t k = 0;
+    for (; k < records; ++k, r += FORM1_RECORD_SIZE) {
+      const uint64_t v = bigEndian64(r);  // the whole record
+      const long long nextRow = rows + static_cast<long long>(v >> 52);
+      if (nextRow > INT_MAX) break;
+      rows = nextRow;
+      columns = (columns + static_cast<int>((v >> 40) & 0xFFF)) & mask;
+      ElevationPoint& post = points.emplace_back();
+      post.row = static_cast<int>(rows);
+      post.column = columns;
+      post.elevation = static_cast<int>((v >> 24) & 0xFFFF) + base;
+      post.accuracy = static_cast<int>((v >> 12) & 0xFFF);
+      post.verticalAccuracy = static_cast<int>(v & 0xFFF);
+    }
+    rowSum = rows;
+    columnSum = columns;
+    return k;
   }
 };
 
@@ -166,8 +234,7 @@ ElevationSegmentData::PayloadStatus ElevationSegmentData::decodePayload(const st
 
   if (form2 && desshf.compare(53, 2, "NC") == 0) {
     if (data == nullptr || length <= 0) return PayloadStatus::DECODED;
-    out.points.reserve(static_cast<size_t>(
-        std::min<long long>(length / FORM2_RECORD_SIZE, std::max(0LL, maxPosts))));
+    reservePosts(out.points, std::min<long long>(length / FORM2_RECORD_SIZE, maxPosts));
     const size_t whole = static_cast<size_t>(length / FORM2_RECORD_SIZE) * FORM2_RECORD_SIZE;
     if (!decoder.feed(reinterpret_cast<const unsigned char*>(data), whole))
       return fail(PayloadStatus::OVER_BOUND);
@@ -175,31 +242,21 @@ ElevationSegmentData::PayloadStatus ElevationSegmentData::decodePayload(const st
   }
 
   if (data == nullptr || length <= 0) return fail(PayloadStatus::NOT_INFLATABLE);
-  z_stream stream{};
-  if (inflateInit2(&stream, GZIP_WINDOW_BITS) != Z_OK) return fail(PayloadStatus::NOT_INFLATABLE);
-  const std::unique_ptr<z_stream, int (*)(z_stream*)> streamOwner(&stream, inflateEnd);
-
   // Reserve what the trailer declares (a hint only: bounded by what the
   // stream could inflate to and by maxPosts).
   const int recordSize = form2 ? FORM2_RECORD_SIZE : FORM1_RECORD_SIZE;
   const long long declared = std::min(declaredInflatedSize(data, length),
                                       MAX_DEFLATE_RATIO * static_cast<long long>(length));
   const long long expected = (declared - (form2 ? 0 : FORM1_HEADER_SIZE)) / recordSize;
-  if (expected > 0) out.points.reserve(static_cast<size_t>(std::min(expected, maxPosts)));
+  reservePosts(out.points, std::min(expected, maxPosts));
 
-  std::unique_ptr<unsigned char[]> piece(new unsigned char[PIECE_SIZE]);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-  stream.avail_in = static_cast<uInt>(length);
-  for (;;) {
-    stream.next_out = piece.get();
-    stream.avail_out = static_cast<uInt>(PIECE_SIZE);
-    const int status = inflate(&stream, Z_NO_FLUSH);
-    const size_t produced = PIECE_SIZE - stream.avail_out;
-    if (status != Z_OK && status != Z_STREAM_END) return fail(PayloadStatus::NOT_INFLATABLE);
-    if (!decoder.feed(piece.get(), produced)) return fail(PayloadStatus::OVER_BOUND);
-    if (status == Z_STREAM_END) break;
-    // Z_OK without output and without input left: the stream is cut short.
-    if (produced == 0 && stream.avail_in == 0) return fail(PayloadStatus::NOT_INFLATABLE);
+  const auto feed = [](void* context, const unsigned char* bytes, size_t count) {
+    return static_cast<PayloadDecoder*>(context)->feed(bytes, count);
+  };
+  switch (inflateGzipPieces(data, length, PIECE_SIZE, feed, &decoder)) {
+    case GzipOutcome::INFLATED: break;
+    case GzipOutcome::STOPPED: return fail(PayloadStatus::OVER_BOUND);
+    case GzipOutcome::FAILED: return fail(PayloadStatus::NOT_INFLATABLE);
   }
   return PayloadStatus::DECODED;
 }

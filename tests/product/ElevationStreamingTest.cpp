@@ -12,6 +12,7 @@
 #include <cstring>
 #include "io/DataReader.h"
 #include "product/ElevationSegmentData.h"
+#include "product/GzipPieces.h"
 #include "product/TAVReader.h"
 #include "productkit/ElevationPayload.h"
 #include "productkit/SyntheticProduct.h"
@@ -118,6 +119,130 @@ TEST(ElevationStreaming, SamePostsAsTheTrialBufferPath) {
       {"form 1 not gzip", form1Text, "garbage bytes"},
   };
   for (const Case& c : cases) expectBothPathsAgree(c.desshf, c.payload, c.what);
+}
+
+// A gzip member around the deflate data of `plain`: header flags and the
+// fields after the fixed header as given, the trailer changed by `damage`
+// (its CRC-32 in bytes 0-3, its length in bytes 4-7).
+std::string gzipMember(const std::string& plain, int method, int flags, const std::string& fields,
+                       int damagedTrailerByte = -1) {
+  const std::string packed = testsupport::gzipCompress(plain);
+  std::string member = std::string("\x1f\x8b", 2) + static_cast<char>(method) +
+                       static_cast<char>(flags) + std::string("\0\0\0\0\0\x03", 6) + fields;
+  std::string trailer = packed.substr(packed.size() - 8);
+  if (damagedTrailerByte >= 0) trailer[static_cast<size_t>(damagedTrailerByte)] ^= 1;
+  return member + packed.substr(10, packed.size() - 18) + trailer;
+}
+
+// The two bytes of a header CRC for a header of `flags` and `fields`.
+std::string headerCrc(int flags, const std::string& fields, int change = 0) {
+  const std::string header = std::string("\x1f\x8b\x08", 3) + static_cast<char>(flags) +
+                             std::string("\0\0\0\0\0\x03", 6) + fields;
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(header.data()),
+                          static_cast<uInt>(header.size())) ^ static_cast<uLong>(change);
+  return {static_cast<char>(crc & 0xFF), static_cast<char>((crc >> 8) & 0xFF)};
+}
+
+TEST(ElevationStreaming, GzipHeadersAndTrailersAcceptedAsZlibAcceptsThem) {
+  // The one-pass decoder reads the gzip wrapper itself: every header field
+  // and check is taken or refused exactly as zlib's gzip decoding does.
+  const std::string plain = productkit::form2Records(randomPosts(5000, 9, 30));
+  const std::string gz = testsupport::form2Desshf("GZ");
+  const std::string named = std::string("name\0", 5);
+  struct Case {
+    const char* what;
+    std::string payload;
+  } cases[] = {
+      {"plain header", gzipMember(plain, 8, 0, "")},
+      {"extra field", gzipMember(plain, 8, 0x04, std::string("\x05\x00" "abcde", 7))},
+      {"extra field past the end", gzipMember("", 8, 0x04, std::string("\xff\x7f", 2))},
+      {"name and comment", gzipMember(plain, 8, 0x18, named + std::string("note\0", 5))},
+      {"name not ended", std::string("\x1f\x8b\x08\x08\0\0\0\0\0\x03name", 14)},
+      {"text flag", gzipMember(plain, 8, 0x01, "")},
+      {"header CRC", gzipMember(plain, 8, 0x0A, named + headerCrc(0x0A, named))},
+      {"wrong header CRC", gzipMember(plain, 8, 0x0A, named + headerCrc(0x0A, named, 1))},
+      {"reserved flag", gzipMember(plain, 8, 0x20, "")},
+      {"other method", gzipMember(plain, 7, 0, "")},
+      {"wrong CRC-32", gzipMember(plain, 8, 0, "", 0)},
+      {"wrong length", gzipMember(plain, 8, 0, "", 5)},
+      {"trailer cut short", gzipMember(plain, 8, 0, "").substr(0, 10)},
+      {"zlib wrapper", [&plain] {
+         std::string out(compressBound(static_cast<uLong>(plain.size())), '\0');
+         uLongf size = static_cast<uLongf>(out.size());
+         compress2(reinterpret_cast<Bytef*>(&out[0]), &size,
+                   reinterpret_cast<const Bytef*>(plain.data()), static_cast<uLong>(plain.size()),
+                   6);
+         return out.substr(0, size);
+       }()},
+  };
+  for (const Case& c : cases) expectBothPathsAgree(gz, c.payload, c.what);
+  // The accepted ones do decode.
+  ElevationSegmentData s;
+  const std::string withFields = gzipMember(plain, 8, 0x0A, named + headerCrc(0x0A, named));
+  EXPECT_EQ(ElevationSegmentData::decodePayload(gz, withFields.data(),
+                                                static_cast<int>(withFields.size()), LLONG_MAX, s),
+            Status::DECODED);
+  EXPECT_EQ(s.points.size(), 5000u);
+}
+
+TEST(GzipCrc32, EqualsZlibAtEveryLengthAndAlignment) {
+  std::string bytes(300000, '\0');
+  std::mt19937 random(5);
+  for (char& c : bytes) c = static_cast<char>(random());
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (size_t length = 0; length < 700; ++length) {
+    const size_t offset = length % 23;
+    const uint32_t start = length % 3 == 0 ? 0 : static_cast<uint32_t>(random());
+    ASSERT_EQ(gzipCrc32(start, p + offset, length),
+              crc32(start, p + offset, static_cast<uInt>(length)))
+        << length;
+  }
+  EXPECT_EQ(gzipCrc32(0, p + 1, bytes.size() - 1), crc32(0, p + 1, static_cast<uInt>(bytes.size() - 1)));
+}
+
+TEST(ElevationStreaming, EveryRecordBitLandsWhereTheRecordDecoderPutsIt) {
+  // Records of random bytes (every field, every bit pattern), decoded by
+  // the streaming decoder and, one record at a time, by ElevationPoint's
+  // record constructor with the running row and column sums.
+  std::mt19937 random(17);
+  std::string bytes(20000 * 9, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  productkit::Form2Header header;
+  header.baseElevation = -250;
+  header.compression = "GZ";
+  const std::string form2Text = productkit::form2Subheader(header);
+  const std::string form1Header = productkit::form1Payload(1, 2, -12, {});
+  ASSERT_EQ(form1Header.size(), 7u);
+  struct Case {
+    const char* what;
+    std::string desshf, plain;
+    int recordSize, base, mask;
+  } cases[] = {
+      {"form 2", form2Text, bytes, 9, -250, 0xFFFF},
+      {"form 1", "length != 81", form1Header + bytes.substr(0, 20000 * 8), 8, -12, 0xFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ElevationSegmentData s;
+    const std::string payload = testsupport::gzipCompress(c.plain);
+    ASSERT_EQ(ElevationSegmentData::decodePayload(c.desshf, payload.data(),
+                                                  static_cast<int>(payload.size()), LLONG_MAX, s),
+              Status::DECODED);
+    ASSERT_EQ(s.points.size(), 20000u);
+    const char* record = c.plain.data() + (c.recordSize == 8 ? 7 : 0);
+    long long row = 0;
+    int column = 0;
+    for (size_t i = 0; i < s.points.size(); ++i, record += c.recordSize) {
+      const ElevationPoint expected(record, c.base, c.recordSize);
+      row += expected.row;
+      column = (column + expected.column) & c.mask;
+      const ElevationPoint& p = s.points[i];
+      ASSERT_TRUE(p.row == row && p.column == column && p.elevation == expected.elevation &&
+                  p.accuracy == expected.accuracy &&
+                  p.verticalAccuracy == expected.verticalAccuracy)
+          << "post " << i;
+    }
+  }
 }
 
 TEST(ElevationStreaming, SamePostsOnTheSampleAndTheProductKit) {
