@@ -119,16 +119,9 @@ double CommonModel::cep_doc(double c11, double c12, double c21, double c22) {
   const double sigma1 = std::sqrt(lambda1);
   const double sigma2 = std::sqrt(lambda2);
 
-  const double q = sigma1 / sigma2;
-  double ratio, scale;
-  if (q > 1.0) {
-    ratio = 1.0 / q;
-    scale = sigma1;
-  } else {
-    ratio = q;
-    scale = sigma2;
-  }
-  return ceFactorForRatio(ratio) * scale;
+  // sigma1 >= sigma2: the ratio of the smaller to the larger in one division
+  // (no number when both are zero, which gives the factor 0).
+  return ceFactorForRatio(sigma2 / sigma1) * sigma1;
 }
 
 void CommonModel::calculatePositionError(const ColumnVector& position, Matrix& ecefCovariance,
@@ -155,12 +148,14 @@ void CommonModel::calculatePositionError(const double position[3], const double 
   // Up: the ellipsoid normal, (x, y, (1 + e'^2) z) normalised.
   double up[3] = {x, y, (1.0 + ep2) * z};
   const double upNorm = std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
-  for (double& c : up) c /= upNorm;
+  const double toUnit = 1.0 / upNorm;
+  for (double& c : up) c *= toUnit;
   // East = (0, 0, 1) x up.
   double east[3] = {-up[1], up[0], 0.0};
   const double eastNorm = std::sqrt(east[0] * east[0] + east[1] * east[1]);
   if (eastNorm > 0.0) {
-    for (double& c : east) c /= eastNorm;
+    const double toEastUnit = 1.0 / eastNorm;
+    for (double& c : east) c *= toEastUnit;
   } else {
     east[0] = 0.0;  // on the polar axis: the east of longitude 0
     east[1] = 1.0;
