@@ -26,8 +26,16 @@ for _ in range(n):
 PY
 "$tool" i2g "$product" < "$work/pixels" | awk '{print $3, $4, $5}' > "$work/grounds"
 seconds() {  # CPU seconds (user + system) of: $1 tool, $2 command, $3 input
-  /usr/bin/time -f '%U %S' -o "$work/time" "$1" "$2" "$product" < "$3" > /dev/null
-  awk '{print $1 + $2}' "$work/time"
+  # Python's getrusage of the child in microseconds (time(1) rounds to 10 ms).
+  python3 - "$@" "$product" <<'PY'
+import resource, subprocess, sys
+tool, command, points, product = sys.argv[1:5]
+before = resource.getrusage(resource.RUSAGE_CHILDREN)
+with open(points) as given:
+    subprocess.run([tool, command, product], stdin=given, stdout=subprocess.DEVNULL, check=False)
+after = resource.getrusage(resource.RUSAGE_CHILDREN)
+print((after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime))
+PY
 }
 best() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 i2g="" g2i="" old=""

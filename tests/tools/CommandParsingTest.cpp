@@ -153,6 +153,20 @@ TEST(CommandParsing, NumbersAreWrittenWithoutNegativeZero) {
     cli::appendFixed(line, c.value, c.decimals);
     EXPECT_EQ(line, c.text) << c.value;
   }
+  // The fast writer against printf over random values of every magnitude
+  // it takes, every number of decimals, and values on and next to ties.
+  std::mt19937 random(31);
+  std::uniform_real_distribution<double> mantissa(-10, 10);
+  std::uniform_int_distribution<int> exponent(-12, 15), decimals(0, 9);
+  for (int i = 0; i < 200000; ++i) {
+    double value = mantissa(random) * std::pow(10.0, exponent(random));
+    const int d = decimals(random);
+    if (i % 4 == 0) value = std::round(value * std::pow(10.0, d) * 2) / 2 / std::pow(10.0, d);
+    if (i % 8 == 1) value = std::nextafter(value, i % 16 == 1 ? INFINITY : -INFINITY);
+    std::string line;
+    cli::appendFixed(line, value, d);
+    ASSERT_EQ(line, cli::fixed(value, d)) << value << " " << d;
+  }
   // Every digit of a large value, not the first 63.
   const std::string large = cli::fixed(1e300, 3);
   EXPECT_EQ(large.size(), 305u);

@@ -409,20 +409,43 @@ void appendFixed(std::string& line, double value, int decimals) {
     line += fixed(value, decimals);
     return;
   }
-  const unsigned long long units = static_cast<unsigned long long>(std::llround(scaled));
+  // Rounded to the nearest unit: the fraction is exact below 2^53, and a
+  // half was sent to fixed() above.
+  unsigned long long units = static_cast<unsigned long long>(scaled);
+  if (scaled - static_cast<double>(units) > 0.5) ++units;
   if (value < 0 && units != 0) line += '-';
+  // Digits from the right, two at a time.
+  static const char PAIRS[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char digits[40];
   char* p = digits + sizeof digits;
   unsigned long long rest = units;
-  for (int i = 0; i < decimals; ++i) {
+  int fraction = decimals;
+  for (; fraction >= 2; fraction -= 2) {
+    const unsigned pair = static_cast<unsigned>(rest % 100);
+    rest /= 100;
+    *--p = PAIRS[2 * pair + 1];
+    *--p = PAIRS[2 * pair];
+  }
+  if (fraction == 1) {
     *--p = static_cast<char>('0' + rest % 10);
     rest /= 10;
   }
   if (decimals > 0) *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
+  while (rest >= 100) {
+    const unsigned pair = static_cast<unsigned>(rest % 100);
+    rest /= 100;
+    *--p = PAIRS[2 * pair + 1];
+    *--p = PAIRS[2 * pair];
+  }
+  if (rest >= 10) {
+    *--p = PAIRS[2 * rest + 1];
+    *--p = PAIRS[2 * rest];
+  } else {
+    *--p = static_cast<char>('0' + rest);
+  }
   line.append(p, static_cast<size_t>(digits + sizeof digits - p));
 }
 
