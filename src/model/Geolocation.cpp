@@ -278,13 +278,21 @@ Mat3 inverse(const Mat3& m) {
 ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& G, bool withAngles,
                                    double dz, const Frame* frame) {
   ImageLinearisation image;
+  lineariseImageInto(rpc, G, withAngles, dz, frame, image);
+  return image;
+}
+
+void lineariseImageInto(const RpcCamera& rpc, const Vec3& G, bool withAngles, double dz,
+                        const Frame* frame, ImageLinearisation& image) {
   // Only a frame at the camera model's origin gives the differences the
   // camera model takes.
   const bool atOrigin = frame != nullptr && frame->longitude == rpc.longOff * DEG_TO_RAD &&
                         frame->latitude == rpc.latOff * DEG_TO_RAD;
-  if (atOrigin) image.frame = *frame;
+  image.frame = atOrigin ? *frame : Frame();
   image.G = G;
-  const Geodetic geodetic = geodeticOf(G, TAV::aFt, dz, atOrigin ? frame : nullptr);
+  image.B[2] = Vec3{};
+  image.azimuth = image.elevation = 0;
+  const Geodetic geodetic = geodeticOf(G, TAV::aFt, dz, atOrigin ? &image.frame : nullptr);
   image.dz = dz;
   const ImageDerivatives d = rpcDerivatives(
       rpc, normalisedGround(rpc, geodetic));
@@ -301,7 +309,6 @@ ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& G, bool with
                         d.M[row][2] * Jinverse[2][k];
     }
   }
-  return image;
 }
 
 namespace {
@@ -397,7 +404,7 @@ Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, cons
       const double predicted =
           dz + TAV::e2 * last.normalRadius * last.cosLatitude / w * dLatitude;
       if (std::isfinite(predicted)) dz = predicted;
-      image = lineariseImage(rpc, G, false, dz, &start.frame);
+      lineariseImageInto(rpc, G, false, dz, &start.frame, image);
       dz = image.dz;
       at = &image;
     }

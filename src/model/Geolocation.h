@@ -146,6 +146,10 @@ struct ImageLinearisation {
 VUZIZA_HIDDEN ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& estimateFeet,
                                                 bool withAngles, double dz,
                                                 const Frame* frame = nullptr);
+// The same written into `image` (every member set).
+VUZIZA_HIDDEN void lineariseImageInto(const RpcCamera& rpc, const Vec3& estimateFeet,
+                                      bool withAngles, double dz, const Frame* frame,
+                                      ImageLinearisation& image);
 
 // `dz` as for geodeticOf (feet), carried from one estimate to the next.
 VUZIZA_HIDDEN void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3& estimateFeet,
