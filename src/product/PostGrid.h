@@ -19,7 +19,7 @@ class PostGrid {
   // enlarged when the grid would have more than about four cells per post).
   // Within a cell, posts are ordered by position, so co-located posts form
   // runs (a search looks at the first of a run only, kept with its position
-  // in a compact list per cell). About 24 bytes per post, 56 at most.
+  // in a compact list per cell). About 24 bytes per post, 52 at most.
   PostGrid(const std::vector<ElevationPoint>& points, double cellSize);
 
   // True when the grid was built for this very vector (same storage and size).
