@@ -56,7 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     image.readImageChip(image.ncols - 8, image.nrows - 8, 16, 16);
     image.readImageChip(-5, -5, 10, 10);
   }
+  // Each segment copied and written (the first few: writing reports on
+  // standard output, a flush a line).
+  size_t segmentsWritten = 0;
   for (DESHeader& segment : file.dataExtensions) {
+    if (segmentsWritten++ == MAX_SEGMENTS_WRITTEN) break;
     DESHeader copy(segment);
     std::ostringstream out;
     copy.write(&out);

@@ -81,12 +81,17 @@ NITF::NITF(std::string path) { readFile(path); }
 
 void NITF::readFile(std::string path) {
   filename = path;
-  // One reader walks the file; a segment that fails it (data cut short)
-  // leaves the next ones a fresh reader.
+  // One reader walks the file. A segment cut short fails it; the next
+  // segment that starts inside the file gets a fresh one (past the end, a
+  // failed reader reads the same blanks as a fresh one would).
   std::unique_ptr<DataReader> source(DataReader::getDataReaderForFile(path));
   if (source->tell() < 0) return;
-  const auto freshAfterFailure = [&source, &path] {
-    if (source->tell() < 0) source.reset(DataReader::getDataReaderForFile(path));
+  const long long fileSize = source->size();
+  const auto readerAt = [&source, &path, fileSize](long long start) -> DataReader& {
+    if (source->tell() < 0 && start >= 0 && (fileSize < 0 || start < fileSize)) {
+      source.reset(DataReader::getDataReaderForFile(path));
+    }
+    return *source;
   };
   fileHeader.read(path);
   const std::vector<long long> imageStarts = imageSubheaderStarts(fileHeader);
@@ -103,8 +108,7 @@ void NITF::readFile(std::string path) {
     }
     image.path = path;
     if (imageStarts[k] >= 0) {
-      image.readAt(*source, fileHeader, i, imageStarts[k]);
-      freshAfterFailure();
+      image.readAt(readerAt(imageStarts[k]), fileHeader, i, imageStarts[k]);
     } else {
       if (failed == nullptr) {
         failed.reset(DataReader::getDataReaderForFile(path));
@@ -115,9 +119,9 @@ void NITF::readFile(std::string path) {
   }
   const std::vector<long long> extensionStarts = DESHeader::segmentStarts(fileHeader);
   for (int j = 0; j < fileHeader.numdes; ++j) {
+    const long long start = extensionStarts[static_cast<size_t>(j)];
     dataExtensions.emplace_back();
-    dataExtensions.back().readAt(*source, fileHeader, j, extensionStarts[static_cast<size_t>(j)]);
-    freshAfterFailure();
+    dataExtensions.back().readAt(readerAt(start), fileHeader, j, start);
   }
 }
 

@@ -449,9 +449,28 @@ std::string fileWithNegativeImageLengths() {
   return bytes;
 }
 
+// Three images; image 1's length steps back so that image 2 starts where
+// image 0 does, and the file ends inside image 1's subheader.
+std::string fileEndingInASegmentThatStepsBack() {
+  testsupport::NitfFile file;
+  file.images.resize(3);
+  for (testsupport::ImageSegment& image : file.images) image.data = std::string(100, 'x');
+  std::string bytes = testsupport::buildNitf(file);
+  const std::string subheader = testsupport::imageSubheader(file.images[0]);
+  const std::string entry = testsupport::numberField(static_cast<long long>(subheader.size()), 6) +
+                            testsupport::numberField(100, 10);
+  const size_t table = bytes.find("003" + entry + entry + entry);
+  // Image 1's length -(2 LISH + 100), which takes image 2 back to image 0's
+  // start: '/' is digit -1, so "00000/dddd" is dddd - 10000.
+  const long long back = 2 * static_cast<long long>(subheader.size()) + 100;
+  bytes.replace(table + 3 + 16 + 6, 10, "00000/" + testsupport::numberField(10000 - back, 4));
+  const size_t second = bytes.find(subheader, bytes.find(subheader) + 1);
+  return bytes.substr(0, second + 100);
+}
+
 // Reading a whole file (one walk) gives every segment as reading it alone
 // does: on the corpus files whole and cut short in the middle of their
-// segments, and on a length table that steps back.
+// segments, and on length tables that step back.
 TEST(NITFFile, WholeFileReadsEachSegmentAsReadingItAlone) {
   const std::string stepsBack = testsupport::scratchPath("steps-back.ntf");
   testsupport::writeWholeFile(stepsBack, fileWithNegativeImageLengths());
@@ -463,8 +482,17 @@ TEST(NITFFile, WholeFileReadsEachSegmentAsReadingItAlone) {
     EXPECT_EQ(file.images[2].dataOffset, -1);  // the walk failed before it
     EXPECT_EQ(file.dataExtensions.size(), 1u);
   }
+  const std::string endsInside = testsupport::scratchPath("ends-inside.ntf");
+  testsupport::writeWholeFile(endsInside, fileEndingInASegmentThatStepsBack());
+  {
+    NITF file(endsInside);
+    ASSERT_EQ(file.images.size(), 3u);
+    ASSERT_LT(file.fileHeader.li[1], 0);
+    EXPECT_EQ(file.images[2].im, "IM");  // read again, after image 1 fell short
+  }
   std::vector<std::string> files = testsupport::corpusFiles();
   files.push_back(stepsBack);
+  files.push_back(endsInside);
   for (const std::string& original : files) {
     const std::string bytes = testsupport::readWholeFile(original);
     const std::string cutPath = testsupport::scratchPath("cut.ntf");
