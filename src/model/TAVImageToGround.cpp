@@ -142,7 +142,7 @@ void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordina
 
 std::array<double, 3> TAV::groundPointOfPixel(const zel::PixelCoordinate& chipPixel) {
   PointSolution s;
-  solvePixel(geolocation::RpcCamera(*this), chipPixel, false, 0.0, s);
+  solvePixel(geolocation::RpcCamera(*this, inverseScalesOfGround()), chipPixel, false, 0.0, s);
   return s.ecef;
 }
 
@@ -150,7 +150,7 @@ I2GResult TAV::I2GOverrideHeight(zel::PixelCoordinate chipPixel, bool overrideHe
                                  double heightMetres) {
   I2GResult result;
   PointSolution s;
-  solvePixel(geolocation::RpcCamera(*this), chipPixel, overrideHeight, heightMetres, s);
+  solvePixel(geolocation::RpcCamera(*this, inverseScalesOfGround()), chipPixel, overrideHeight, heightMetres, s);
   result.line = s.line;
   result.sample = s.sample;
   result.elevation = s.elevation;
@@ -175,7 +175,7 @@ zel::ErrorCoordinate TAV::imageToGround(zel::PixelCoordinate chipPixel) {
 zel::ErrorCoordinate TAV::imageToGroundOverrideHeight(zel::PixelCoordinate chipPixel,
                                                       bool overrideHeight, double heightMetres) {
   PointSolution s;
-  solvePixel(geolocation::RpcCamera(*this), chipPixel, overrideHeight, heightMetres, s);
+  solvePixel(geolocation::RpcCamera(*this, inverseScalesOfGround()), chipPixel, overrideHeight, heightMetres, s);
   return zel::ErrorCoordinate(s.latitude, s.longitude, s.elevation, s.ce90, s.le90);
 }
 
@@ -192,7 +192,7 @@ bool TAV::calcGroundPoint(double line, double sample, Matrix imageCovariance, do
   const geolocation::Mat3 P = toMat3(calculateP(imageCovariance, heightSigma));
   geolocation::Vec3 solution{};
   geolocation::Mat3 solutionCovariance{};
-  const geolocation::RpcCamera rpc(*this);
+  const geolocation::RpcCamera rpc(*this, inverseScalesOfGround());
   const geolocation::Outcome outcome =
       geolocation::solveWeighted(rpc, geolocation::Observation{line, sample, toFeet(heightMetres)},
                                  P, startOfAdjustment(rpc), solution, solutionCovariance);
@@ -213,7 +213,7 @@ bool TAV::calcGroundPointNoProp(zel::PixelCoordinate fullPixel, double heightMet
   geolocation::Vec3 solution{};
   double elevation = 0;
   const geolocation::Outcome outcome = geolocation::solveUnweighted(
-      geolocation::RpcCamera(*this),
+      geolocation::RpcCamera(*this, inverseScalesOfGround()),
       geolocation::Observation{fullPixel.y, fullPixel.x, toFeet(heightMetres)}, vec3Of(originECEF),
       solution, elevation);
   if (outcome == geolocation::Outcome::NOT_CONVERGED) return false;
@@ -229,7 +229,7 @@ void TAV::calculateA_B_F_az_el(double line, double sample, double heightFeet, Ro
                                double& elevation) {
   geolocation::Linearisation lin;
   double dz = std::nan("");
-  geolocation::linearise(geolocation::RpcCamera(*this),
+  geolocation::linearise(geolocation::RpcCamera(*this, inverseScalesOfGround()),
                          geolocation::Observation{line, sample, heightFeet}, vec3Of(estimate), true,
                          lin, dz);
   A = Matrix(3, 3);
