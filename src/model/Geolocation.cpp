@@ -6,6 +6,12 @@
 #include "../geodesy/CommonModel.h"
 #include "TAV.h"
 
+#if defined(__GNUC__)
+#define GEOLOCATION_INLINE inline __attribute__((always_inline))
+#else
+#define GEOLOCATION_INLINE inline
+#endif
+
 namespace geolocation {
 
 namespace {
@@ -34,7 +40,7 @@ Mat3 transpose(const Mat3& a) {
   return r;
 }
 
-Vec3 multiply(const Mat3& a, const Vec3& v) {
+GEOLOCATION_INLINE Vec3 multiply(const Mat3& a, const Vec3& v) {
   return {a[0][0] * v[0] + a[0][1] * v[1] + a[0][2] * v[2],
           a[1][0] * v[0] + a[1][1] * v[1] + a[1][2] * v[2],
           a[2][0] * v[0] + a[2][1] * v[1] + a[2][2] * v[2]};
@@ -64,7 +70,7 @@ Normalised normalisedGround(const RpcCamera& rpc, const Geodetic& g) {
 // The angle of (cosine part `c`, sine part `s`), both scaled alike: for a
 // small angle (|s| at most 1 % of c) its arctangent series to the ninth
 // power (the next term is below 1e-22 of the angle), else atan2.
-double smallAngle(double s, double c) {
+GEOLOCATION_INLINE double smallAngle(double s, double c) {
   if (!(c > 0) || !(std::fabs(s) <= 0.01 * c)) return std::atan2(s, c);
   const double t = s / c, t2 = t * t;
   return t + t * t2 * (-1.0 / 3 + t2 * (1.0 / 5 + t2 * (-1.0 / 7 + t2 * (1.0 / 9))));
@@ -293,7 +299,9 @@ Mat3 inverseByMatrixLibrary(const Mat3& m) {
 
 }  // namespace
 
-Mat3 inverse(const Mat3& m) {
+namespace {
+
+GEOLOCATION_INLINE Mat3 inverseInline(const Mat3& m) {
   const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
   const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
   const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
@@ -309,6 +317,10 @@ Mat3 inverse(const Mat3& m) {
           (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * f};
   return r;
 }
+
+}  // namespace
+
+Mat3 inverse(const Mat3& m) { return inverseInline(m); }
 
 ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& G, bool withAngles,
                                    double dz, const Frame* frame) {
@@ -399,7 +411,7 @@ Vec3 weightedCorrection(const Linearisation& lin, const Mat3& P, const double in
     const Vec3 u = {c0[0] * lin.F[0] + c1[0] * lin.F[1] + c2[0] * lin.F[2],
                     c0[1] * lin.F[0] + c1[1] * lin.F[1] + c2[1] * lin.F[2],
                     c0[2] * lin.F[0] + c1[2] * lin.F[1] + c2[2] * lin.F[2]};
-    Ninverse = inverse(N);
+    Ninverse = inverseInline(N);
     return multiply(Ninverse, u);
   }
   // W = (A P A^T)^-1 with A = diag(1, 1, a33).

@@ -193,6 +193,9 @@ struct PolynomialValue {
   double value = 0, dL = 0, dP = 0, dH = 0;
 };
 
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
 VUZIZA_HIDDEN inline PolynomialValue evaluate(const double* c, const double* T) {
   const double L = T[1], P = T[2], H = T[3];
   const double LP = T[4], LH = T[5], PH = T[6], LL = T[7], PP = T[8], HH = T[9];
