@@ -97,6 +97,31 @@ bool sameStartKey(const StartKey& key, const geolocation::RpcCamera& rpc,
 struct TAV::AdjustmentStart {
   StartKey key{};
   geolocation::ImageLinearisation start;
+
+  // The image part of a pixel's observation covariance (image variance 1:
+  // the line and sample variances of observationCovariance) for the model
+  // values it depends on, so that a point does not take a sine, two square
+  // roots and two powers again.
+  std::array<double, 7> imageKey{};
+  bool imageTaken = false;
+  double lineVariance = 0, sampleVariance = 0;
+
+  geolocation::Mat3 pixelCovariance(const TAV& model, double heightSigma) {
+    const double values[7] = {model.ERR_BIAS,   model.ERR_RAND,   model.gsd,
+                              model.elevationAngle, model.LINE_SCALE, model.SAMP_SCALE, 1.0};
+    if (!imageTaken || !sameBits(values, imageKey.data(), 7)) {
+      const geolocation::Mat3 P = observationCovariance(model, 1.0, 0.0);
+      lineVariance = P[0][0];
+      sampleVariance = P[1][1];
+      std::copy(values, values + 7, imageKey.begin());
+      imageTaken = true;
+    }
+    geolocation::Mat3 P{};
+    P[0][0] = lineVariance;
+    P[1][1] = sampleVariance;
+    P[2][2] = std::pow(heightSigma * TAV::FT_PER_M, 2);
+    return P;
+  }
 };
 
 const geolocation::ImageLinearisation& TAV::startOfAdjustment(const geolocation::RpcCamera& rpc) {
@@ -126,8 +151,9 @@ void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordina
 
   const geolocation::Observation observation{out.line, out.sample, toFeet(out.elevation)};
   geolocation::Mat3 covariance{};
+  if (!adjustmentStart) adjustmentStart = std::make_shared<AdjustmentStart>();
   const geolocation::Outcome outcome = geolocation::solveWeighted(
-      rpc, observation, observationCovariance(*this, 1.0, out.elevationSigma),
+      rpc, observation, adjustmentStart->pixelCovariance(*this, out.elevationSigma),
       start != nullptr ? *start : startOfAdjustment(rpc), out.ecef, covariance, &out.geodetic);
   // A point that was never solved has no position to report.
   if (outcome != geolocation::Outcome::CONVERGED) throw new BaseException(NOT_CONVERGED);
