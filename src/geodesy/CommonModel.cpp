@@ -1,5 +1,6 @@
 #include "CommonModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -35,7 +36,16 @@ constexpr double kLe90Factor = 1.645;
 // linearly with the entry before it. A ratio that reaches none (a non-number)
 // gives 0.
 double ceFactorForRatio(double ratio) {
-  for (int i = 1; i < kCeTableSize; ++i) {
+  if (!(ratio <= kCeRatio[kCeTableSize - 1])) return 0.0;
+  // The entries are the doubles nearest to tenths: start at the tenth the
+  // ratio rounds up to and step to the first entry that reaches it (at most
+  // one step either way), instead of a search whose end the branch
+  // predictor cannot know.
+  int i = 1;
+  if (ratio > 0.0)
+    i = std::max(1, std::min(kCeTableSize - 1, static_cast<int>(std::ceil(ratio * 10))));
+  while (i > 1 && kCeRatio[i - 1] >= ratio) --i;
+  for (; i < kCeTableSize; ++i) {
     if (kCeRatio[i] >= ratio) {
       return kCeFactor[i - 1] + (kCeFactor[i] - kCeFactor[i - 1]) * (ratio - kCeRatio[i - 1]) /
                                     (kCeRatio[i] - kCeRatio[i - 1]);

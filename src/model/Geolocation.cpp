@@ -6,11 +6,18 @@
 #include "../geodesy/CommonModel.h"
 #include "TAV.h"
 
+#if defined(__GNUC__)
+#define GEOLOCATION_INLINE inline __attribute__((always_inline))
+#else
+#define GEOLOCATION_INLINE inline
+#endif
+
 namespace geolocation {
 
 namespace {
 
 constexpr double DEG_TO_RAD = 0.017453292519943295;  // exact pi/180
+constexpr double RAD_TO_DEG = 57.29577951308232;     // exact 180/pi
 constexpr double ONE_MINUS_E2 = 0.9933056200098587;  // 1 - e^2, WGS 84
 constexpr double A_SQUARED_M = 40680631590769.0;     // a^2, square metres
 constexpr double TOLERANCE_M = TAV::DESIRED_PRECISION;
@@ -33,7 +40,7 @@ Mat3 transpose(const Mat3& a) {
   return r;
 }
 
-Vec3 multiply(const Mat3& a, const Vec3& v) {
+GEOLOCATION_INLINE Vec3 multiply(const Mat3& a, const Vec3& v) {
   return {a[0][0] * v[0] + a[0][1] * v[1] + a[0][2] * v[2],
           a[1][0] * v[0] + a[1][1] * v[1] + a[1][2] * v[2],
           a[2][0] * v[0] + a[2][1] * v[1] + a[2][2] * v[2]};
@@ -54,16 +61,16 @@ Normalised normalisedGround(const RpcCamera& rpc, const Geodetic& g) {
                                 : g.longitudeDifference;
   const double dLatitude = std::isnan(g.latitudeDifference) ? g.latitude - rpc.latOff * DEG_TO_RAD
                                                             : g.latitudeDifference;
-  n.L = dLongitude / (rpc.longScale * DEG_TO_RAD);
-  n.P = dLatitude / (rpc.latScale * DEG_TO_RAD);
-  n.H = (g.height - TAV::toFeet(rpc.heightOff)) / TAV::toFeet(rpc.heightScale);
+  n.L = dLongitude * (rpc.inverseLongScale * RAD_TO_DEG);
+  n.P = dLatitude * (rpc.inverseLatScale * RAD_TO_DEG);
+  n.H = (g.height - TAV::toFeet(rpc.heightOff)) * (rpc.inverseHeightScale * TAV::M_PER_FT);
   return n;
 }
 
 // The angle of (cosine part `c`, sine part `s`), both scaled alike: for a
 // small angle (|s| at most 1 % of c) its arctangent series to the ninth
 // power (the next term is below 1e-22 of the angle), else atan2.
-double smallAngle(double s, double c) {
+GEOLOCATION_INLINE double smallAngle(double s, double c) {
   if (!(c > 0) || !(std::fabs(s) <= 0.01 * c)) return std::atan2(s, c);
   const double t = s / c, t2 = t * t;
   return t + t * t2 * (-1.0 / 3 + t2 * (1.0 / 5 + t2 * (-1.0 / 7 + t2 * (1.0 / 9))));
@@ -82,13 +89,13 @@ struct ImageDerivatives {
 ImageDerivatives rpcDerivatives(const RpcCamera& rpc, const Normalised& g) {
   double T[rpc::TERM_COUNT];
   rpc::terms(g.L, g.P, g.H, T);
-  const double scales[3] = {rpc.longScale * DEG_TO_RAD, rpc.latScale * DEG_TO_RAD,
-                            TAV::toFeet(rpc.heightScale)};
   ImageDerivatives d;
   const double* numerators[2] = {rpc.lineNum, rpc.sampNum};
   const double* denominators[2] = {rpc.lineDen, rpc.sampDen};
-  // Reciprocals taken once: the scales' while the polynomials are evaluated.
-  const double inverseScales[3] = {1 / scales[0], 1 / scales[1], 1 / scales[2]};
+  // The scales' reciprocals (radians, feet), as the camera holds them.
+  const double inverseScales[3] = {rpc.inverseLongScale * RAD_TO_DEG,
+                                   rpc.inverseLatScale * RAD_TO_DEG,
+                                   rpc.inverseHeightScale * TAV::M_PER_FT};
   for (int row = 0; row < 2; ++row) {
     const rpc::PolynomialValue n = rpc::evaluate(numerators[row], T);
     const rpc::PolynomialValue den = rpc::evaluate(denominators[row], T);
@@ -138,14 +145,35 @@ Mat3 inverseGeodeticJacobian(const Geodetic& g) {
   return Jinverse;
 }
 
+// What the condition equations take from the observation alone, computed
+// once per adjustment: the normalised line and sample, and the powers of
+// the raised ellipsoid's semi-axes Ra = a + h, Rb = b + h (feet) that the
+// ellipsoid condition divides by, as reciprocals.
+struct ObservationTerms {
+  double line = 0, sample = 0;
+  double inverseRa2 = 0, inverseRb2 = 0, inverseRa3 = 0, inverseRb3 = 0;
+};
+
+ObservationTerms observationTerms(const RpcCamera& rpc, const Observation& observation) {
+  ObservationTerms t;
+  t.line = (observation.line - rpc.lineOff) / rpc.lineScale;
+  t.sample = (observation.sample - rpc.sampOff) / rpc.sampScale;
+  const double Ra = TAV::aFt + observation.heightFeet, Rb = TAV::bFt + observation.heightFeet;
+  t.inverseRa2 = 1 / (Ra * Ra);
+  t.inverseRb2 = 1 / (Rb * Rb);
+  t.inverseRa3 = t.inverseRa2 / Ra;
+  t.inverseRb3 = t.inverseRb2 / Rb;
+  return t;
+}
+
 // Step 5: the condition that the point lies on the ellipsoid raised by
-// `heightFeet`: its A element, its row of B and its misclosure.
-void ellipsoidCondition(const Vec3& G, double heightFeet, Linearisation& out) {
+// the observation's height: its A element, its row of B and its misclosure.
+void ellipsoidCondition(const Vec3& G, const ObservationTerms& t, Linearisation& out) {
   const double X = G[0], Y = G[1], Z = G[2];
-  const double Ra = TAV::aFt + heightFeet, Rb = TAV::bFt + heightFeet;
-  out.a33 = -2 * ((X * X + Y * Y) / (Ra * Ra * Ra) + Z * Z / (Rb * Rb * Rb));
-  out.B[2] = {2 * X / (Ra * Ra), 2 * Y / (Ra * Ra), 2 * Z / (Rb * Rb)};
-  out.F[2] = 1 - (X * X + Y * Y) / (Ra * Ra) - Z * Z / (Rb * Rb);
+  const double XY2 = X * X + Y * Y, Z2 = Z * Z;
+  out.a33 = -2 * (XY2 * t.inverseRa3 + Z2 * t.inverseRb3);
+  out.B[2] = {2 * X * t.inverseRa2, 2 * Y * t.inverseRa2, 2 * Z * t.inverseRb2};
+  out.F[2] = 1 - XY2 * t.inverseRa2 - Z2 * t.inverseRb2;
 }
 
 double correctionMetres(const Vec3& delta) {
@@ -184,36 +212,49 @@ Geodetic geodeticOf(const Vec3& ecef, double a, double& dz, const Frame* frame) 
     g.sinLatitude = g.cosLatitude = std::nan("");
     return g;
   }
-  g.sinLongitude = rho > 0 ? y / rho : 0.0;
-  g.cosLongitude = rho > 0 ? x / rho : 1.0;
+  const double inverseRho = 1.0 / rho;
+  g.sinLongitude = rho > 0 ? y * inverseRho : 0.0;
+  g.cosLongitude = rho > 0 ? x * inverseRho : 1.0;
   if (!std::isfinite(dz)) dz = TAV::e2 * z;
-  // A step this small leaves the values it was taken with exact to about
-  // 1e-15 of the radius: they are kept rather than taken again.
-  const double unmoved = a * 1e-15;
-  double zc = 0, r = 0, n = 0;
-  bool exact = false;
-  for (int step = 0; step < MAX_STEPS; ++step) {
+  double zc = 0, r = 0, inverseR = 0, s = 0, w = 0, n = 0, step = NAN;
+  bool settled = false;
+  for (int k = 0; k < MAX_STEPS; ++k) {
     zc = z + dz;
     const double r2 = rho2 + zc * zc;
     r = std::sqrt(r2);
-    const double s = zc / r;  // sin(latitude)
-    const double w = 1.0 - TAV::e2 * s * s;
+    inverseR = 1.0 / r;
+    s = zc * inverseR;  // sin(latitude)
+    w = 1.0 - TAV::e2 * s * s;
     n = a / std::sqrt(w);
-    const double f = n * TAV::e2 * s;                       // the fixed-point map
-    const double slope = TAV::e2 * n * rho2 / (w * r2 * r);  // its derivative by dz
-    const double next = dz + (f - dz) / (1.0 - slope);
+    const double f = n * TAV::e2 * s;  // the fixed-point map
+    // Its derivative by dz is e^2 n rho^2 / (w r^3): the Newton step
+    // (f - dz) / (1 - that) in one division.
+    const double wr3 = w * r2 * r;
+    step = (f - dz) * wr3 / (wr3 - TAV::e2 * n * rho2);
+    dz += step;
     // A comparison with a non-number is false and ends the loop.
-    const bool settled = !(std::fabs(next - dz) > tolerance);
-    exact = std::fabs(next - dz) <= unmoved;
-    dz = next;
+    settled = !(std::fabs(step) > tolerance);
     if (settled) break;
   }
-  if (!exact) {
+  if (settled && std::isfinite(step)) {
+    // The values at the new dz from those at the last to first order: the
+    // step is at most 1 cm, so what the second order adds is below 1e-17 of
+    // the radius, under the rounding of the values themselves.
+    zc += step;
+    r += s * step;
+    const double ds = rho2 * inverseR * inverseR * inverseR * step;  // d sin(latitude)
+    inverseR -= inverseR * inverseR * s * step;
+    n += n * TAV::e2 * s / w * ds;
+    s += ds;
+  } else {
     zc = z + dz;
     r = std::sqrt(rho2 + zc * zc);
+    inverseR = 1.0 / r;
+    s = zc * inverseR;
+    n = a / std::sqrt(1.0 - TAV::e2 * s * s);
   }
-  g.sinLatitude = zc / r;
-  g.cosLatitude = rho / r;
+  g.sinLatitude = s;
+  g.cosLatitude = rho * inverseR;
   if (frame != nullptr) {
     // Rotated into the frame: (x, y) by its longitude, (rho, zc) by its latitude.
     // On the polar axis the longitude is 0, as atan2(0, 0) makes it.
@@ -230,8 +271,8 @@ Geodetic geodeticOf(const Vec3& ecef, double a, double& dz, const Frame* frame) 
   } else {
     g.latitude = std::atan2(zc, rho);
   }
-  g.normalRadius = exact ? n : a / std::sqrt(1.0 - TAV::e2 * g.sinLatitude * g.sinLatitude);
-  g.height = r - g.normalRadius;
+  g.normalRadius = n;
+  g.height = r - n;
   return g;
 }
 
@@ -258,7 +299,9 @@ Mat3 inverseByMatrixLibrary(const Mat3& m) {
 
 }  // namespace
 
-Mat3 inverse(const Mat3& m) {
+namespace {
+
+GEOLOCATION_INLINE Mat3 inverseInline(const Mat3& m) {
   const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
   const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
   const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
@@ -274,6 +317,10 @@ Mat3 inverse(const Mat3& m) {
           (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * f};
   return r;
 }
+
+}  // namespace
+
+Mat3 inverse(const Mat3& m) { return inverseInline(m); }
 
 ImageLinearisation lineariseImage(const RpcCamera& rpc, const Vec3& G, bool withAngles,
                                    double dz, const Frame* frame) {
@@ -315,15 +362,15 @@ namespace {
 
 // The condition equations from the image part at the estimate and the
 // observation.
-void completeLinearisation(const RpcCamera& rpc, const Observation& observation,
-                           const ImageLinearisation& image, Linearisation& out) {
+void completeLinearisation(const ObservationTerms& observation, const ImageLinearisation& image,
+                           Linearisation& out) {
   out.B[0] = image.B[0];
   out.B[1] = image.B[1];
-  out.F[0] = image.line - (observation.line - rpc.lineOff) / rpc.lineScale;
-  out.F[1] = image.sample - (observation.sample - rpc.sampOff) / rpc.sampScale;
+  out.F[0] = image.line - observation.line;
+  out.F[1] = image.sample - observation.sample;
   out.azimuth = image.azimuth;
   out.elevation = image.elevation;
-  ellipsoidCondition(image.G, observation.heightFeet, out);
+  ellipsoidCondition(image.G, observation, out);
 }
 
 }  // namespace
@@ -332,14 +379,16 @@ void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3&
                bool withAngles, Linearisation& out, double& dz) {
   const ImageLinearisation image = lineariseImage(rpc, G, withAngles, dz);
   dz = image.dz;
-  completeLinearisation(rpc, observation, image, out);
+  completeLinearisation(observationTerms(rpc, observation), image, out);
 }
 
 namespace {
 
 // The correction of one weighted iteration, delta = N^-1 B^T W F with
 // N = B^T W B and W = (A P A^T)^-1, A = diag(1, 1, a33); N^-1 in Ninverse.
-Vec3 weightedCorrection(const Linearisation& lin, const Mat3& P, Mat3& Ninverse) {
+// `inverseP` holds 1 / P[0][0] and 1 / P[1][1].
+Vec3 weightedCorrection(const Linearisation& lin, const Mat3& P, const double inverseP[2],
+                        Mat3& Ninverse) {
   // Diagonal for every observation covariance the model makes: N is then
   // the sum of w_r b_r b_r^T over the rows b_r of B (symmetric), written out.
   // (A non-finite a33 makes the off-diagonal 0 x a33 of A P A^T no number.)
@@ -347,7 +396,7 @@ Vec3 weightedCorrection(const Linearisation& lin, const Mat3& P, Mat3& Ninverse)
                         P[2][0] == 0 && P[2][1] == 0 && std::isfinite(lin.a33);
   const double d0 = P[0][0], d1 = P[1][1], d2 = lin.a33 * P[2][2] * lin.a33;
   if (diagonal && d0 != 0 && d1 != 0 && d2 != 0) {
-    const double w0 = 1 / d0, w1 = 1 / d1, w2 = 1 / d2;
+    const double w0 = inverseP[0], w1 = inverseP[1], w2 = 1 / d2;
     const Vec3 &b0 = lin.B[0], &b1 = lin.B[1], &b2 = lin.B[2];
     const Vec3 c0 = {w0 * b0[0], w0 * b0[1], w0 * b0[2]};
     const Vec3 c1 = {w1 * b1[0], w1 * b1[1], w1 * b1[2]};
@@ -362,7 +411,7 @@ Vec3 weightedCorrection(const Linearisation& lin, const Mat3& P, Mat3& Ninverse)
     const Vec3 u = {c0[0] * lin.F[0] + c1[0] * lin.F[1] + c2[0] * lin.F[2],
                     c0[1] * lin.F[0] + c1[1] * lin.F[1] + c2[1] * lin.F[2],
                     c0[2] * lin.F[0] + c1[2] * lin.F[1] + c2[2] * lin.F[2]};
-    Ninverse = inverse(N);
+    Ninverse = inverseInline(N);
     return multiply(Ninverse, u);
   }
   // W = (A P A^T)^-1 with A = diag(1, 1, a33).
@@ -384,6 +433,8 @@ Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, cons
                       Vec3* geodeticMetres) {
   Vec3 G = start.G;
   double dz = start.dz;
+  const ObservationTerms terms = observationTerms(rpc, observation);
+  const double inverseP[2] = {1 / P[0][0], 1 / P[1][1]};
   ImageLinearisation image;
   const ImageLinearisation* at = &start;  // the linearisation of the last iteration
   Mat3 Ninverse{};
@@ -409,8 +460,8 @@ Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, cons
       at = &image;
     }
     Linearisation lin;
-    completeLinearisation(rpc, observation, *at, lin);
-    delta = weightedCorrection(lin, P, Ninverse);
+    completeLinearisation(terms, *at, lin);
+    delta = weightedCorrection(lin, P, inverseP, Ninverse);
     for (int i = 0; i < 3; ++i) G[i] += delta[i];
     conv = correctionMetres(delta);
   } while (conv > TOLERANCE_M && iteration < WEIGHTED_ITERATIONS);

@@ -16,6 +16,12 @@
 // hidden, so that calls between its files go straight to them rather than
 // through the shared library's symbol table.
 
+#if defined(__GNUC__)
+#define VUZIZA_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define VUZIZA_ALWAYS_INLINE inline
+#endif
+
 namespace geolocation {
 
 using Vec3 = std::array<double, 3>;
@@ -68,32 +74,36 @@ struct RpcCamera {
   const double* lineDen = nullptr;
   const double* sampNum = nullptr;
   const double* sampDen = nullptr;
+  // 1 / longScale, 1 / latScale, 1 / heightScale: ground points are
+  // normalised by a multiplication each.
+  double inverseLongScale = 0, inverseLatScale = 0, inverseHeightScale = 0;
 
   // The coefficient vectors must hold 20 values each (the matrix library's
   // index exception otherwise, as element access would raise).
-  VUZIZA_HIDDEN explicit RpcCamera(const TAV& model);
+  // `inverseScales`: the three reciprocals above when the caller holds them
+  // for the model's current scales (taken here otherwise).
+  VUZIZA_HIDDEN explicit RpcCamera(const TAV& model, const double* inverseScales = nullptr);
 
   // Full-image (line, sample) of a ground point: latitude, longitude
   // degrees, height metres above the ellipsoid (no longitude wrap).
-  // Inline: the single-point call of the model is mostly this.
-  VUZIZA_HIDDEN void groundToImage(double latitude, double longitude, double height,
+  // Inline (always): the single-point call of the model is mostly this.
+  VUZIZA_HIDDEN VUZIZA_ALWAYS_INLINE void groundToImage(double latitude, double longitude, double height,
                                    double& line, double& sample) const {
     // longitude - longOff in degrees, brought into [-180, 180] so that a
     // scene at or across the antimeridian keeps its normalised longitude small.
     double dLongitude = longitude - longOff;
     if (dLongitude > 180.0) dLongitude -= 360.0;
     if (dLongitude < -180.0) dLongitude += 360.0;
-    double T[rpc::TERM_COUNT];
-    rpc::terms(dLongitude / longScale, (latitude - latOff) / latScale,
-               (height - heightOff) / heightScale, T);
     double v[4];
-    rpc::dot4(lineNum, lineDen, sampNum, sampDen, T, v);
+    rpc::dot4Terms(lineNum, lineDen, sampNum, sampDen, dLongitude * inverseLongScale,
+                   (latitude - latOff) * inverseLatScale, (height - heightOff) * inverseHeightScale,
+                   v);
     line = v[0] / v[1] * lineScale + lineOff;
     sample = v[2] / v[3] * sampScale + sampOff;
   }
 };
 
-inline RpcCamera::RpcCamera(const TAV& model)
+inline RpcCamera::RpcCamera(const TAV& model, const double* inverseScales)
     : lineOff(model.LINE_OFF),
       sampOff(model.SAMP_OFF),
       latOff(model.LAT_OFF),
@@ -107,7 +117,17 @@ inline RpcCamera::RpcCamera(const TAV& model)
       lineNum(rpc::coefficients(model.LINE_NUM_COEFF)),
       lineDen(rpc::coefficients(model.LINE_DEN_COEFF)),
       sampNum(rpc::coefficients(model.SAMP_NUM_COEFF)),
-      sampDen(rpc::coefficients(model.SAMP_DEN_COEFF)) {}
+      sampDen(rpc::coefficients(model.SAMP_DEN_COEFF)) {
+  if (inverseScales != nullptr) {
+    inverseLongScale = inverseScales[0];
+    inverseLatScale = inverseScales[1];
+    inverseHeightScale = inverseScales[2];
+  } else {
+    inverseLongScale = 1 / longScale;
+    inverseLatScale = 1 / latScale;
+    inverseHeightScale = 1 / heightScale;
+  }
+}
 
 // The condition equations linearised at an estimate (ECEF feet), for one
 // full-image (line, sample) on the ellipsoid raised by a height in feet:

@@ -132,11 +132,58 @@ VUZIZA_HIDDEN inline void dot4(const double* c0, const double* c1, const double*
   out[2] = s2[0] + s2[1];
   out[3] = s3[0] + s3[1];
 }
+// dot4 with the terms of (L, P, H) made in registers, pair by pair, instead
+// of read back from an array: a two-lane load of two values just stored
+// one by one cannot be forwarded from the stores and waits for them to
+// reach the cache, which a single ground-to-image call would wait on ten
+// times. The same products and sums as terms and dot4 (equal results).
+VUZIZA_HIDDEN inline __attribute__((always_inline)) void dot4Terms(
+    const double* c0, const double* c1, const double* c2, const double* c3, double L, double P,
+    double H, double out[4]) {
+  const double LP = L * P, LH = L * H, PH = P * H, LL = L * L, PP = P * P, HH = H * H;
+  const Pair t[TERM_COUNT / 2] = {
+      Pair{1, L},          Pair{P, H},           Pair{LP, LH},        Pair{PH, LL},
+      Pair{PP, HH},        Pair{P * L * H, LL * L}, Pair{LP * P, LH * H}, Pair{LL * P, PP * P},
+      Pair{PH * H, LL * H}, Pair{PP * H, HH * H}};
+  Pair a0 = loadPair(c0) * t[0], a1 = loadPair(c1) * t[0], a2 = loadPair(c2) * t[0],
+       a3 = loadPair(c3) * t[0];
+  Pair b0 = loadPair(c0 + 2) * t[1], b1 = loadPair(c1 + 2) * t[1], b2 = loadPair(c2 + 2) * t[1],
+       b3 = loadPair(c3 + 2) * t[1];
+#if defined(__clang__)
+#pragma clang loop unroll(full)
+#else
+#pragma GCC unroll 4
+#endif
+  for (int i = 4; i < TERM_COUNT; i += 4) {
+    const Pair& u0 = t[i / 2];
+    const Pair& u1 = t[i / 2 + 1];
+    a0 += loadPair(c0 + i) * u0;
+    a1 += loadPair(c1 + i) * u0;
+    a2 += loadPair(c2 + i) * u0;
+    a3 += loadPair(c3 + i) * u0;
+    b0 += loadPair(c0 + i + 2) * u1;
+    b1 += loadPair(c1 + i + 2) * u1;
+    b2 += loadPair(c2 + i + 2) * u1;
+    b3 += loadPair(c3 + i + 2) * u1;
+  }
+  const Pair s0 = a0 + b0, s1 = a1 + b1, s2 = a2 + b2, s3 = a3 + b3;
+  out[0] = s0[0] + s0[1];
+  out[1] = s1[0] + s1[1];
+  out[2] = s2[0] + s2[1];
+  out[3] = s3[0] + s3[1];
+}
 #else
 VUZIZA_HIDDEN inline void dot4(const double* c0, const double* c1, const double* c2, const double* c3,
                  const double* T, double out[4]) {
   const double* c[4] = {c0, c1, c2, c3};
   for (int k = 0; k < 4; ++k) out[k] = dot(c[k], T);
+}
+VUZIZA_HIDDEN inline void dot4Terms(const double* c0, const double* c1, const double* c2,
+                                    const double* c3, double L, double P, double H,
+                                    double out[4]) {
+  double T[TERM_COUNT];
+  terms(L, P, H, T);
+  dot4(c0, c1, c2, c3, T, out);
 }
 #endif
 
@@ -146,6 +193,9 @@ struct PolynomialValue {
   double value = 0, dL = 0, dP = 0, dH = 0;
 };
 
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
 VUZIZA_HIDDEN inline PolynomialValue evaluate(const double* c, const double* T) {
   const double L = T[1], P = T[2], H = T[3];
   const double LP = T[4], LH = T[5], PH = T[6], LL = T[7], PP = T[8], HH = T[9];

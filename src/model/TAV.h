@@ -3,6 +3,8 @@
 // the ICHIPB chip mapping and the product's elevation posts.
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -311,6 +313,26 @@ class TAV {
     Direction chipToFull, fullToChip;
   };
   ChipTransform transform;
+  // The reciprocals of the ground scales for the scales they were taken of
+  // (bit patterns; none at first), so a single ground-to-image call
+  // multiplies instead of dividing.
+  struct InverseGroundScales {
+    std::array<std::uint64_t, 3> scaleBits{};
+    bool taken = false;
+    double inverse[3] = {0, 0, 0};
+  };
+  InverseGroundScales inverseGroundScales;
+  const double* inverseScalesOfGround() {
+    const double scales[3] = {LONG_SCALE, LAT_SCALE, HEIGHT_SCALE};
+    std::uint64_t bits[3];
+    std::memcpy(bits, scales, sizeof bits);
+    const InverseGroundScales& cache = inverseGroundScales;
+    return cache.taken && ((bits[0] ^ cache.scaleBits[0]) | (bits[1] ^ cache.scaleBits[1]) |
+                           (bits[2] ^ cache.scaleBits[2])) == 0
+               ? cache.inverse
+               : takeInverseScalesOfGround();
+  }
+  const double* takeInverseScalesOfGround();
   // getElevation's work on plain numbers: elevation (metres) and its sigma
   // at a full-image pixel; throws as getElevation does.
   void elevationAt(const zel::PixelCoordinate& fullPixel, double& elevation, double& sigma);
@@ -358,8 +380,16 @@ class TAV {
                : solveChipTransform();
   }
   static bool sameCorners(const zel::Quad& a, const zel::Quad& b) {
-    return a.ul.x == b.ul.x && a.ul.y == b.ul.y && a.ur.x == b.ur.x && a.ur.y == b.ur.y &&
-           a.lr.x == b.lr.x && a.lr.y == b.lr.y && a.ll.x == b.ll.x && a.ll.y == b.ll.y;
+    // The same bit patterns, all eight compared without a branch between
+    // them (a corner that changed only between 0 and -0 has the mapping
+    // solved again, which gives the same mapping).
+    const double left[8] = {a.ul.x, a.ul.y, a.ur.x, a.ur.y, a.lr.x, a.lr.y, a.ll.x, a.ll.y};
+    const double right[8] = {b.ul.x, b.ul.y, b.ur.x, b.ur.y, b.lr.x, b.lr.y, b.ll.x, b.ll.y};
+    std::uint64_t l[8], r[8], difference = 0;
+    std::memcpy(l, left, sizeof l);
+    std::memcpy(r, right, sizeof r);
+    for (int i = 0; i < 8; ++i) difference |= l[i] ^ r[i];
+    return difference == 0;
   }
   const ChipTransform& solveChipTransform();
   void solveDirection(const zel::Quad& target, const zel::Quad& source, Direction& direction);

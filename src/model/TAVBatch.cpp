@@ -64,7 +64,7 @@ std::vector<zel::ErrorCoordinate> TAV::imageToGroundOverrideHeight(
   std::unique_ptr<geolocation::RpcCamera> rpc;
   geolocation::ImageLinearisation start;
   try {
-    rpc = std::make_unique<geolocation::RpcCamera>(*this);
+    rpc = std::make_unique<geolocation::RpcCamera>(*this, inverseScalesOfGround());
     start = startOfAdjustment(*rpc);
   } catch (BaseException* exception) {
     delete exception;
@@ -103,7 +103,7 @@ std::vector<zel::PixelCoordinate> TAV::groundToImage(
   }
   // The camera and the chip mapping taken once for all points; the
   // arithmetic is that of a single call.
-  const geolocation::RpcCamera rpc(*this);
+  const geolocation::RpcCamera rpc(*this, inverseScalesOfGround());
   const double* c = chip.fullToChip.coefficients.data();
   for (const zel::DecimalCoordinate& ground : grounds) {
     double line = 0, sample = 0;

@@ -1,6 +1,8 @@
 // RPC ground-to-image, ECEF helpers and the partial derivatives of image
 // coordinates by ECEF position.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "../geodesy/CommonModel.h"
 #include "Geolocation.h"
@@ -20,11 +22,20 @@ zel::PixelCoordinate TAV::groundToFullImage(const zel::DecimalCoordinate& ground
   return zel::PixelCoordinate(sample, line, 0);
 }
 
+const double* TAV::takeInverseScalesOfGround() {
+  const double scales[3] = {LONG_SCALE, LAT_SCALE, HEIGHT_SCALE};
+  InverseGroundScales& cache = inverseGroundScales;
+  std::memcpy(cache.scaleBits.data(), scales, sizeof scales);
+  for (int i = 0; i < 3; ++i) cache.inverse[i] = 1 / scales[i];
+  cache.taken = true;
+  return cache.inverse;
+}
+
 zel::PixelCoordinate TAV::groundToImage(zel::DecimalCoordinate ground) {
   const ChipTransform& chip = chipTransform();
   if (chip.fullToChip.singular) return full2chip(groundToFullImage(ground));
   double line = 0, sample = 0;
-  geolocation::RpcCamera(*this).groundToImage(ground.lat, ground.lon, ground.elev, line, sample);
+  geolocation::RpcCamera(*this, inverseScalesOfGround()).groundToImage(ground.lat, ground.lon, ground.elev, line, sample);
   // full2chip, with the mapping already at hand.
   const double* c = chip.fullToChip.coefficients.data();
   return zel::PixelCoordinate(c[0] * sample + c[1] * line + c[2] * sample * line + c[3],

@@ -97,6 +97,31 @@ bool sameStartKey(const StartKey& key, const geolocation::RpcCamera& rpc,
 struct TAV::AdjustmentStart {
   StartKey key{};
   geolocation::ImageLinearisation start;
+
+  // The image part of a pixel's observation covariance (image variance 1:
+  // the line and sample variances of observationCovariance) for the model
+  // values it depends on, so that a point does not take a sine, two square
+  // roots and two powers again.
+  std::array<double, 7> imageKey{};
+  bool imageTaken = false;
+  double lineVariance = 0, sampleVariance = 0;
+
+  geolocation::Mat3 pixelCovariance(const TAV& model, double heightSigma) {
+    const double values[7] = {model.ERR_BIAS,   model.ERR_RAND,   model.gsd,
+                              model.elevationAngle, model.LINE_SCALE, model.SAMP_SCALE, 1.0};
+    if (!imageTaken || !sameBits(values, imageKey.data(), 7)) {
+      const geolocation::Mat3 P = observationCovariance(model, 1.0, 0.0);
+      lineVariance = P[0][0];
+      sampleVariance = P[1][1];
+      std::copy(values, values + 7, imageKey.begin());
+      imageTaken = true;
+    }
+    geolocation::Mat3 P{};
+    P[0][0] = lineVariance;
+    P[1][1] = sampleVariance;
+    P[2][2] = std::pow(heightSigma * TAV::FT_PER_M, 2);
+    return P;
+  }
 };
 
 const geolocation::ImageLinearisation& TAV::startOfAdjustment(const geolocation::RpcCamera& rpc) {
@@ -126,8 +151,9 @@ void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordina
 
   const geolocation::Observation observation{out.line, out.sample, toFeet(out.elevation)};
   geolocation::Mat3 covariance{};
+  if (!adjustmentStart) adjustmentStart = std::make_shared<AdjustmentStart>();
   const geolocation::Outcome outcome = geolocation::solveWeighted(
-      rpc, observation, observationCovariance(*this, 1.0, out.elevationSigma),
+      rpc, observation, adjustmentStart->pixelCovariance(*this, out.elevationSigma),
       start != nullptr ? *start : startOfAdjustment(rpc), out.ecef, covariance, &out.geodetic);
   // A point that was never solved has no position to report.
   if (outcome != geolocation::Outcome::CONVERGED) throw new BaseException(NOT_CONVERGED);
@@ -142,7 +168,7 @@ void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordina
 
 std::array<double, 3> TAV::groundPointOfPixel(const zel::PixelCoordinate& chipPixel) {
   PointSolution s;
-  solvePixel(geolocation::RpcCamera(*this), chipPixel, false, 0.0, s);
+  solvePixel(geolocation::RpcCamera(*this, inverseScalesOfGround()), chipPixel, false, 0.0, s);
   return s.ecef;
 }
 
@@ -150,7 +176,7 @@ I2GResult TAV::I2GOverrideHeight(zel::PixelCoordinate chipPixel, bool overrideHe
                                  double heightMetres) {
   I2GResult result;
   PointSolution s;
-  solvePixel(geolocation::RpcCamera(*this), chipPixel, overrideHeight, heightMetres, s);
+  solvePixel(geolocation::RpcCamera(*this, inverseScalesOfGround()), chipPixel, overrideHeight, heightMetres, s);
   result.line = s.line;
   result.sample = s.sample;
   result.elevation = s.elevation;
@@ -175,7 +201,7 @@ zel::ErrorCoordinate TAV::imageToGround(zel::PixelCoordinate chipPixel) {
 zel::ErrorCoordinate TAV::imageToGroundOverrideHeight(zel::PixelCoordinate chipPixel,
                                                       bool overrideHeight, double heightMetres) {
   PointSolution s;
-  solvePixel(geolocation::RpcCamera(*this), chipPixel, overrideHeight, heightMetres, s);
+  solvePixel(geolocation::RpcCamera(*this, inverseScalesOfGround()), chipPixel, overrideHeight, heightMetres, s);
   return zel::ErrorCoordinate(s.latitude, s.longitude, s.elevation, s.ce90, s.le90);
 }
 
@@ -192,7 +218,7 @@ bool TAV::calcGroundPoint(double line, double sample, Matrix imageCovariance, do
   const geolocation::Mat3 P = toMat3(calculateP(imageCovariance, heightSigma));
   geolocation::Vec3 solution{};
   geolocation::Mat3 solutionCovariance{};
-  const geolocation::RpcCamera rpc(*this);
+  const geolocation::RpcCamera rpc(*this, inverseScalesOfGround());
   const geolocation::Outcome outcome =
       geolocation::solveWeighted(rpc, geolocation::Observation{line, sample, toFeet(heightMetres)},
                                  P, startOfAdjustment(rpc), solution, solutionCovariance);
@@ -213,7 +239,7 @@ bool TAV::calcGroundPointNoProp(zel::PixelCoordinate fullPixel, double heightMet
   geolocation::Vec3 solution{};
   double elevation = 0;
   const geolocation::Outcome outcome = geolocation::solveUnweighted(
-      geolocation::RpcCamera(*this),
+      geolocation::RpcCamera(*this, inverseScalesOfGround()),
       geolocation::Observation{fullPixel.y, fullPixel.x, toFeet(heightMetres)}, vec3Of(originECEF),
       solution, elevation);
   if (outcome == geolocation::Outcome::NOT_CONVERGED) return false;
@@ -229,7 +255,7 @@ void TAV::calculateA_B_F_az_el(double line, double sample, double heightFeet, Ro
                                double& elevation) {
   geolocation::Linearisation lin;
   double dz = std::nan("");
-  geolocation::linearise(geolocation::RpcCamera(*this),
+  geolocation::linearise(geolocation::RpcCamera(*this, inverseScalesOfGround()),
                          geolocation::Observation{line, sample, heightFeet}, vec3Of(estimate), true,
                          lin, dz);
   A = Matrix(3, 3);

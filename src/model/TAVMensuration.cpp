@@ -87,7 +87,7 @@ zel::ECEFRay TAV::imagingLocusFrom(const std::array<double, 3>& start,
                                    const zel::PixelCoordinate& target, double height,
                                    double tolerance, double& convergence) {
   zel::ECEFRay ray;
-  const geolocation::RpcCamera rpc(*this);
+  const geolocation::RpcCamera rpc(*this, inverseScalesOfGround());
   geolocation::Vec3 estimate = start;
   RowVector intersection = rowOf(0, 0, 0);
   RowVector point, direction;
