@@ -114,19 +114,25 @@ void BM_BuildModel(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildModel)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// zlib alone: the gzip payload inflated in one call into `out`.
+bool inflateWhole(const std::string& payload, std::vector<unsigned char>& out) {
+  z_stream stream{};
+  inflateInit2(&stream, 31);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.data()));
+  stream.avail_in = static_cast<uInt>(payload.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  const bool whole = inflate(&stream, Z_FINISH) == Z_STREAM_END;
+  inflateEnd(&stream);
+  return whole;
+}
+
 void BM_ZlibInflateOnly(benchmark::State& state) {
   const std::string kind = kindOf(state.range(0));
   const std::string& payload = payloadOf(kind);
   std::vector<unsigned char> out(static_cast<size_t>(state.range(0)) * 1000000 * 9 + 64, 1);
   for (auto _ : state) {
-    z_stream stream{};
-    inflateInit2(&stream, 31);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.data()));
-    stream.avail_in = static_cast<uInt>(payload.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    if (inflate(&stream, Z_FINISH) != Z_STREAM_END) state.SkipWithError("inflate failed");
-    inflateEnd(&stream);
+    if (!inflateWhole(payload, out)) state.SkipWithError("inflate failed");
     benchmark::DoNotOptimize(out.data());
   }
 }
@@ -150,14 +156,7 @@ void BM_BuildOverInflate(benchmark::State& state) {
   for (auto _ : state) {
     auto wall = Wall::now();
     double cpu = cpuNow();
-    z_stream stream{};
-    inflateInit2(&stream, 31);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.data()));
-    stream.avail_in = static_cast<uInt>(payload.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    if (inflate(&stream, Z_FINISH) != Z_STREAM_END) state.SkipWithError("inflate failed");
-    inflateEnd(&stream);
+    if (!inflateWhole(payload, out)) state.SkipWithError("inflate failed");
     benchmark::DoNotOptimize(out.data());
     inflateWall += std::chrono::duration<double>(Wall::now() - wall).count();
     inflateCpu += cpuNow() - cpu;

@@ -108,43 +108,10 @@ VUZIZA_HIDDEN inline Pair loadPair(const double* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-VUZIZA_HIDDEN inline void dot4(const double* c0, const double* c1, const double* c2, const double* c3,
-                 const double* T, double out[4]) {
-  Pair t = loadPair(T), u = loadPair(T + 2);
-  Pair a0 = loadPair(c0) * t, a1 = loadPair(c1) * t, a2 = loadPair(c2) * t, a3 = loadPair(c3) * t;
-  Pair b0 = loadPair(c0 + 2) * u, b1 = loadPair(c1 + 2) * u, b2 = loadPair(c2 + 2) * u,
-       b3 = loadPair(c3 + 2) * u;
-  for (int i = 4; i < TERM_COUNT; i += 4) {
-    t = loadPair(T + i);
-    u = loadPair(T + i + 2);
-    a0 += loadPair(c0 + i) * t;
-    a1 += loadPair(c1 + i) * t;
-    a2 += loadPair(c2 + i) * t;
-    a3 += loadPair(c3 + i) * t;
-    b0 += loadPair(c0 + i + 2) * u;
-    b1 += loadPair(c1 + i + 2) * u;
-    b2 += loadPair(c2 + i + 2) * u;
-    b3 += loadPair(c3 + i + 2) * u;
-  }
-  const Pair s0 = a0 + b0, s1 = a1 + b1, s2 = a2 + b2, s3 = a3 + b3;
-  out[0] = s0[0] + s0[1];
-  out[1] = s1[0] + s1[1];
-  out[2] = s2[0] + s2[1];
-  out[3] = s3[0] + s3[1];
-}
-// dot4 with the terms of (L, P, H) made in registers, pair by pair, instead
-// of read back from an array: a two-lane load of two values just stored
-// one by one cannot be forwarded from the stores and waits for them to
-// reach the cache, which a single ground-to-image call would wait on ten
-// times. The same products and sums as terms and dot4 (equal results).
-VUZIZA_HIDDEN inline __attribute__((always_inline)) void dot4Terms(
-    const double* c0, const double* c1, const double* c2, const double* c3, double L, double P,
-    double H, double out[4]) {
-  const double LP = L * P, LH = L * H, PH = P * H, LL = L * L, PP = P * P, HH = H * H;
-  const Pair t[TERM_COUNT / 2] = {
-      Pair{1, L},          Pair{P, H},           Pair{LP, LH},        Pair{PH, LL},
-      Pair{PP, HH},        Pair{P * L * H, LL * L}, Pair{LP * P, LH * H}, Pair{LL * P, PP * P},
-      Pair{PH * H, LL * H}, Pair{PP * H, HH * H}};
+// The four sums over the pairs of terms `t`.
+VUZIZA_HIDDEN inline __attribute__((always_inline)) void sumPairs4(
+    const double* c0, const double* c1, const double* c2, const double* c3,
+    const Pair (&t)[TERM_COUNT / 2], double out[4]) {
   Pair a0 = loadPair(c0) * t[0], a1 = loadPair(c1) * t[0], a2 = loadPair(c2) * t[0],
        a3 = loadPair(c3) * t[0];
   Pair b0 = loadPair(c0 + 2) * t[1], b1 = loadPair(c1 + 2) * t[1], b2 = loadPair(c2 + 2) * t[1],
@@ -171,6 +138,28 @@ VUZIZA_HIDDEN inline __attribute__((always_inline)) void dot4Terms(
   out[1] = s1[0] + s1[1];
   out[2] = s2[0] + s2[1];
   out[3] = s3[0] + s3[1];
+}
+
+VUZIZA_HIDDEN inline void dot4(const double* c0, const double* c1, const double* c2, const double* c3,
+                 const double* T, double out[4]) {
+  Pair t[TERM_COUNT / 2];
+  for (int k = 0; k < TERM_COUNT / 2; ++k) t[k] = loadPair(T + 2 * k);
+  sumPairs4(c0, c1, c2, c3, t, out);
+}
+// dot4 with the terms of (L, P, H) made in registers, pair by pair, instead
+// of read back from an array: a two-lane load of two values just stored
+// one by one cannot be forwarded from the stores and waits for them to
+// reach the cache, which a single ground-to-image call would wait on ten
+// times. The same products and sums as terms and dot4 (equal results).
+VUZIZA_HIDDEN inline __attribute__((always_inline)) void dot4Terms(
+    const double* c0, const double* c1, const double* c2, const double* c3, double L, double P,
+    double H, double out[4]) {
+  const double LP = L * P, LH = L * H, PH = P * H, LL = L * L, PP = P * P, HH = H * H;
+  const Pair t[TERM_COUNT / 2] = {
+      Pair{1, L},          Pair{P, H},           Pair{LP, LH},        Pair{PH, LL},
+      Pair{PP, HH},        Pair{P * L * H, LL * L}, Pair{LP * P, LH * H}, Pair{LL * P, PP * P},
+      Pair{PH * H, LL * H}, Pair{PP * H, HH * H}};
+  sumPairs4(c0, c1, c2, c3, t, out);
 }
 #else
 VUZIZA_HIDDEN inline void dot4(const double* c0, const double* c1, const double* c2, const double* c3,

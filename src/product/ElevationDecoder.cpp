@@ -7,11 +7,6 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include "ElevationSegmentData.h"
 #include "GzipPieces.h"
 
@@ -49,26 +44,13 @@ long long declaredInflatedSize(const char* data, int length) {
          static_cast<long long>(t[2]) << 16 | static_cast<long long>(t[3]) << 24;
 }
 
-// Reserves room for `count` posts. A large array of posts is written once,
-// front to back, right after it is allocated: on Linux the kernel is asked
-// to back it with huge pages where it can, which makes the page faults of
-// that first writing several times cheaper (the hint changes nothing else;
-// pages are still taken only as they are written).
+// Reserves room for `count` posts. No huge-page hint: with the kernel's
+// usual setting it makes the first writing wait on memory compaction, and
+// the first build in a process took 2 to 4 times longer in 3 runs of 6 at
+// 10 M posts (steadier builds were faster, but one build per process is the
+// tool's case).
 void reservePosts(std::vector<ElevationPoint>& points, long long count) {
-  if (count <= 0) return;
-  points.reserve(static_cast<size_t>(count));
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr size_t HUGE_PAGE_HINT_BYTES = 8u << 20;
-  const size_t bytes = points.capacity() * sizeof(ElevationPoint);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (bytes < HUGE_PAGE_HINT_BYTES || pageSize <= 0) return;
-  const auto page = static_cast<uintptr_t>(pageSize);
-  const auto start = reinterpret_cast<uintptr_t>(points.data());
-  const uintptr_t first = (start + page - 1) / page * page;
-  const uintptr_t end = (start + bytes) / page * page;
-  // Only whole pages inside the array; a refusal is harmless.
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#endif
+  if (count > 0) points.reserve(static_cast<size_t>(count));
 }
 
 }  // namespace
