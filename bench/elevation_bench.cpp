@@ -27,8 +27,6 @@
 #include "productkit/ElevationPayload.h"
 #include "support/NitfBuilder.h"
 #include "support/ProductFixtures.h"
-#include "tre/ICHIPB.h"
-#include "tre/RPC00B.h"
 
 namespace {
 
@@ -207,12 +205,9 @@ BENCHMARK(BM_BuildModelFromFile)->DenseRange(0, 2)->Unit(benchmark::kMillisecond
 
 // A model over one segment of data source 6 (the roughness slope applies).
 std::unique_ptr<TAV> modelWith(std::vector<ElevationPoint> points) {
-  auto m = std::make_unique<TAV>(static_cast<DataReader*>(nullptr));
-  m->initialize(
-      new RPC00B("RPC00B", 1041, testsupport::rpc00bText()),
-      new ICHIPB("ICHIPB", 224,
-                 productkit::ichipbText(productkit::chipOf(1000, 1000, 0, 0, 1, 4000, 4000))),
-      {}, 4000, 4000, "20200102030405");
+  auto m = testsupport::modelInCode(
+      testsupport::sampleRpc(),
+      testsupport::chipRecord(productkit::chipOf(1000, 1000, 0, 0, 1, 4000, 4000)), 4000, 4000);
   m->elevationFormat = "1.12";
   ElevationSegmentData s;
   s.searchRadius = 60;
@@ -223,12 +218,7 @@ std::unique_ptr<TAV> modelWith(std::vector<ElevationPoint> points) {
 }
 
 ElevationPoint post(int row, int column, double elevation) {
-  ElevationPoint p;
-  p.row = row;
-  p.column = column;
-  p.elevation = elevation;
-  p.verticalAccuracy = 20;
-  return p;
+  return testsupport::post(row, column, elevation, 20);
 }
 
 // Layouts of 1 M posts: 0 all at one pixel; 1 clustered (1000 heaps of

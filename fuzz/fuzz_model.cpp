@@ -6,22 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "FuzzGuard.h"
 #include "io/MemoryDataReader.h"
 #include "model/TAV.h"
-
-namespace {
-
-template <class F>
-void guarded(F f) {
-  try {
-    f();
-  } catch (BaseException* e) {
-    delete e;
-  } catch (BaseException&) {
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A singular chip mapping reports on standard output (the library's
@@ -34,10 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const zel::PixelCoordinate pixels[] = {
       {0, 0}, {10.5, 20.25}, {model.width / 2.0, model.height / 2.0}};
   for (const zel::PixelCoordinate& p : pixels) {
-    guarded([&] { model.full2chip(model.chip2full(p)); });
-    guarded([&] { model.groundToImage(zel::DecimalCoordinate(model.LAT_OFF, model.LONG_OFF, 0)); });
-    guarded([&] { model.getElevation(p); });
-    guarded([&] { model.imageToGround(p); });
+    fuzzsupport::guarded([&] { model.full2chip(model.chip2full(p)); });
+    fuzzsupport::guarded(
+        [&] { model.groundToImage(zel::DecimalCoordinate(model.LAT_OFF, model.LONG_OFF, 0)); });
+    fuzzsupport::guarded([&] { model.getElevation(p); });
+    fuzzsupport::guarded([&] { model.imageToGround(p); });
   }
   return 0;
 }

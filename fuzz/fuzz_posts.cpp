@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <string>
 
+#include "FuzzGuard.h"
 #include "io/MemoryDataReader.h"
 #include "model/TAV.h"
 #include "productkit/ElevationPayload.h"
@@ -31,16 +32,6 @@ namespace {
 enum Carriage { GZIP_HERE = 0, AS_GIVEN = 1, UNCOMPRESSED = 2 };
 
 const size_t MAX_EDITED_POSTS = 256;
-
-template <class F>
-void guarded(F f) {
-  try {
-    f();
-  } catch (BaseException* e) {
-    delete e;
-  } catch (BaseException&) {
-  }
-}
 
 testsupport::DataExtensionSegment elevationSegment(const uint8_t* data, size_t size) {
   const bool form1 = (data[0] & 1) != 0;
@@ -79,15 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TAV model(&reader);
   if (!model.getIsInitialized()) return 0;
   const zel::PixelCoordinate pixels[] = {{0, 0}, {60.5, 50.25}, {119, 99}};
-  for (const zel::PixelCoordinate& p : pixels) guarded([&] { model.getElevation(p); });
-  guarded([&] { model.imageToGround(pixels[1]); });
+  for (const zel::PixelCoordinate& p : pixels) fuzzsupport::guarded([&] { model.getElevation(p); });
+  fuzzsupport::guarded([&] { model.imageToGround(pixels[1]); });
   // A post moved in place is seen by the next lookup (on small segments:
   // the index and roughness slope are built again, which the lookups above
   // already exercised at every size).
   ElevationSegmentData* segment = model.getElevationSegmentData(0);
   if (segment != nullptr && !segment->points.empty() && segment->points.size() <= MAX_EDITED_POSTS) {
     segment->points.front().elevation += 10;
-    guarded([&] { model.getElevation(pixels[1]); });
+    fuzzsupport::guarded([&] { model.getElevation(pixels[1]); });
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../geodesy/CommonModel.h"
+#include "../internal/Vectors.h"
 #include "Geolocation.h"
 #include "TAV.h"
 
@@ -19,14 +20,6 @@ constexpr const char* SUN_BELOW_HORIZON =
 
 int field(const std::string& text, size_t position, size_t width) {
   return std::atoi(text.substr(position, width).c_str());  // out_of_range past the end
-}
-
-RowVector rowOf(double x, double y, double z) {
-  RowVector v(3);
-  v(1) = x;
-  v(2) = y;
-  v(3) = z;
-  return v;
 }
 
 // Height of the closest approach of two lines above `reference` (ECEF
@@ -89,7 +82,7 @@ zel::ECEFRay TAV::imagingLocusFrom(const std::array<double, 3>& start,
   zel::ECEFRay ray;
   const geolocation::RpcCamera rpc(*this, inverseScalesOfGround());
   geolocation::Vec3 estimate = start;
-  RowVector intersection = rowOf(0, 0, 0);
+  RowVector intersection = zel::internal::rowVector3(0, 0, 0);
   RowVector point, direction;
   double previousStep = 1000000000.0;
   double step = 0;

@@ -14,8 +14,6 @@
 #include "support/NitfBuilder.h"
 #include "support/ProductFixtures.h"
 #include "support/SyntheticProduct.h"
-#include "tre/ICHIPB.h"
-#include "tre/RPC00B.h"
 
 namespace {
 
@@ -55,14 +53,7 @@ TEST(ModelBuildBound, NoCompressionAndFailedInflationKeepTheirMeaning) {
   EXPECT_TRUE(bad->getElevationSegmentData(0)->points.empty());
 }
 
-ElevationPoint post(int row, int column, double elevation) {
-  ElevationPoint p;
-  p.row = row;
-  p.column = column;
-  p.elevation = elevation;
-  p.verticalAccuracy = 10;
-  return p;
-}
+using testsupport::post;
 
 // The slope percentile over every pair, as specified.
 double everyPairSlope90(ElevationSegmentData& s, double gsd) {
@@ -128,12 +119,9 @@ TEST(RoughnessSlope, CrowdedLayoutsUseADeterministicSample) {
 }
 
 TEST(ElevationEdits, PostsMovedThroughTheAccessorAreSeen) {
-  auto m = std::make_unique<TAV>(static_cast<DataReader*>(nullptr));
-  m->initialize(
-      new RPC00B("RPC00B", 1041, testsupport::rpc00bText()),
-      new ICHIPB("ICHIPB", 224,
-                 productkit::ichipbText(productkit::chipOf(100, 120, 10, 20, 1, 2000, 3000))),
-      {}, 100, 120, "20200102030405");
+  auto m = testsupport::modelInCode(
+      testsupport::sampleRpc(),
+      testsupport::chipRecord(productkit::chipOf(100, 120, 10, 20, 1, 2000, 3000)), 100, 120);
   m->elevationFormat = "1.12";
   ElevationSegmentData s;
   s.searchRadius = 50;

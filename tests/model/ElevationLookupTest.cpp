@@ -13,8 +13,6 @@
 #include "model/TAV.h"
 #include "productkit/ChipRecord.h"
 #include "support/ProductFixtures.h"
-#include "tre/ICHIPB.h"
-#include "tre/RPC00B.h"
 
 namespace {
 
@@ -24,24 +22,14 @@ const std::string NO_POST =
 
 // An initialised model whose chip is the full image shifted by (20, 10).
 std::unique_ptr<TAV> model() {
-  auto m = std::make_unique<TAV>(static_cast<DataReader*>(nullptr));
-  m->initialize(
-      new RPC00B("RPC00B", 1041, testsupport::rpc00bText()),
-      new ICHIPB("ICHIPB", 224,
-                 productkit::ichipbText(productkit::chipOf(100, 120, 10, 20, 1, 2000, 3000))),
-      {}, 100, 120, "20200102030405");
+  auto m = testsupport::modelInCode(
+      testsupport::sampleRpc(),
+      testsupport::chipRecord(productkit::chipOf(100, 120, 10, 20, 1, 2000, 3000)), 100, 120);
   m->elevationFormat = "1.12";
   return m;
 }
 
-ElevationPoint post(int row, int column, double elevation, double verticalAccuracy = 10) {
-  ElevationPoint p;
-  p.row = row;
-  p.column = column;
-  p.elevation = elevation;
-  p.verticalAccuracy = verticalAccuracy;
-  return p;
-}
+using testsupport::post;
 
 ElevationSegmentData segment(std::vector<ElevationPoint> points, int radius = 50, int units = 0,
                              DataSource::DataSource source = DataSource::DTED_LEVEL_2) {

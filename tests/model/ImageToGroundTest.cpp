@@ -10,8 +10,8 @@
 #include "internal/ExceptionText.h"
 #include "model/TAV.h"
 #include "productkit/ChipRecord.h"
+#include "support/ProductFixtures.h"
 #include "support/SyntheticProduct.h"
-#include "tre/ICHIPB.h"
 #include "tre/RPC00B.h"
 
 namespace {
@@ -41,13 +41,9 @@ std::string messageOf(BaseException* e) {
 
 // A model from RPC values set in code, with a chip equal to the full image.
 std::unique_ptr<TAV> modelOf(RPC00B* rpc, int rows = 1000, int columns = 1000) {
-  auto m = std::make_unique<TAV>(static_cast<DataReader*>(nullptr));
-  m->initialize(
-      rpc,
-      new ICHIPB("ICHIPB", 224,
-                 productkit::ichipbText(productkit::chipOf(rows, columns, 0, 0, 1, rows, columns))),
-      {}, rows, columns, "20200102030405");
-  return m;
+  return testsupport::modelInCode(
+      rpc, testsupport::chipRecord(productkit::chipOf(rows, columns, 0, 0, 1, rows, columns)), rows,
+      columns);
 }
 
 RPC00B* plainRpc() {

@@ -12,7 +12,6 @@
 #include "support/ProductFixtures.h"
 #include "support/TestPaths.h"
 #include "tre/ICHIPB.h"
-#include "tre/RPC00B.h"
 
 using testsupport::DataExtensionSegment;
 using testsupport::NitfFile;
@@ -47,16 +46,11 @@ DataExtensionSegment form1Segment(const std::vector<productkit::Post>& posts) {
 const std::vector<productkit::Post> POSTS = {{5, 5, 100, 3, 4}, {5, 30, 120, 3, 4}};
 
 // A model built directly from records (no product file).
-std::unique_ptr<TAV> modelFromRecords(ICHIPB* chip, int rows = 100, int columns = 120) {
-  auto model = std::make_unique<TAV>(static_cast<DataReader*>(nullptr));
-  model->initialize(new RPC00B("RPC00B", 1041, testsupport::rpc00bText()), chip, {}, rows, columns,
-                    "20200102030405");
-  return model;
+std::unique_ptr<TAV> modelFromRecords(ICHIPB* chip) {
+  return testsupport::modelInCode(testsupport::sampleRpc(), chip, 100, 120);
 }
 
-ICHIPB* chipRecord(const productkit::ChipCorners& corners) {
-  return new ICHIPB("ICHIPB", 224, productkit::ichipbText(corners));
-}
+using testsupport::chipRecord;
 
 }  // namespace
 

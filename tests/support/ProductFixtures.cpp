@@ -1,7 +1,8 @@
 #include "support/ProductFixtures.h"
 
-#include "productkit/ChipRecord.h"
 #include "productkit/ElevationPayload.h"
+#include "tre/ICHIPB.h"
+#include "tre/RPC00B.h"
 
 namespace testsupport {
 
@@ -50,6 +51,27 @@ NitfFile minimalProduct() {
   file.images.push_back(image);
   file.dataExtensions = {{"DORARI", "", "payload"}};
   return file;
+}
+
+RPC00B* sampleRpc() { return new RPC00B("RPC00B", 1041, rpc00bText()); }
+
+ICHIPB* chipRecord(const productkit::ChipCorners& corners) {
+  return new ICHIPB("ICHIPB", 224, productkit::ichipbText(corners));
+}
+
+std::unique_ptr<TAV> modelInCode(RPC00B* rpc, ICHIPB* chip, int rows, int columns) {
+  auto model = std::make_unique<TAV>(static_cast<DataReader*>(nullptr));
+  model->initialize(rpc, chip, {}, rows, columns, "20200102030405");
+  return model;
+}
+
+ElevationPoint post(int row, int column, double elevation, double verticalAccuracy) {
+  ElevationPoint p;
+  p.row = row;
+  p.column = column;
+  p.elevation = elevation;
+  p.verticalAccuracy = verticalAccuracy;
+  return p;
 }
 
 }  // namespace testsupport
