@@ -96,7 +96,7 @@ bool sameStartKey(const StartKey& key, const geolocation::RpcCamera& rpc,
 
 struct TAV::AdjustmentStart {
   StartKey key{};
-  geolocation::ImageLinearisation start;
+  geolocation::Start start;
 
   // The image part of a pixel's observation covariance (image variance 1:
   // the line and sample variances of observationCovariance) for the model
@@ -124,13 +124,15 @@ struct TAV::AdjustmentStart {
   }
 };
 
-const geolocation::ImageLinearisation& TAV::startOfAdjustment(const geolocation::RpcCamera& rpc) {
+const geolocation::Start& TAV::startOfAdjustment(const geolocation::RpcCamera& rpc) {
   const geolocation::Vec3 origin = vec3Of(originECEF);
   if (!adjustmentStart) adjustmentStart = std::make_shared<AdjustmentStart>();
   else if (sameStartKey(adjustmentStart->key, rpc, origin)) return adjustmentStart->start;
   const StartKey key = startKeyOf(rpc, origin);
   const geolocation::Frame frame(rpc.longOff * DEG_TO_RAD, rpc.latOff * DEG_TO_RAD);
-  adjustmentStart->start = geolocation::lineariseImage(rpc, origin, false, std::nan(""), &frame);
+  geolocation::Start& start = adjustmentStart->start;
+  start.linearisation = geolocation::lineariseImage(rpc, origin, false, std::nan(""), &frame);
+  start.remainder = geolocation::fitRemainder(rpc, start.linearisation);
   adjustmentStart->key = key;
   return adjustmentStart->start;
 }
@@ -141,7 +143,7 @@ I2GResult TAV::I2G(zel::PixelCoordinate chipPixel) {
 
 void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordinate& chipPixel,
                      bool overrideHeight, double heightMetres, PointSolution& out,
-                     const geolocation::ImageLinearisation* start) {
+                     const geolocation::Start* start) {
   const zel::PixelCoordinate full = chip2full(chipPixel);
   double postsElevation = 0;
   elevationAt(full, postsElevation, out.elevationSigma);
