@@ -432,7 +432,7 @@ Vec3 weightedCorrection(const Linearisation& lin, const Mat3& P, const double in
 
 Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, const Mat3& P,
                       const Start& begin, Vec3& solutionMetres, Mat3& covariance,
-                      Vec3* geodeticMetres) {
+                      Vec3* geodeticMetres, Frame* solutionFrame) {
   const ImageLinearisation& start = begin.linearisation;
   Vec3 G = start.G;
   double dz = start.dz;
@@ -494,10 +494,30 @@ Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, cons
       if (longitude > PI) longitude -= 2 * PI;
       if (longitude < -PI) longitude += 2 * PI;
       *geodeticMetres = {longitude, g.latitude + step[1], (g.height + step[2]) * TAV::M_PER_FT};
+      if (solutionFrame != nullptr) {
+        // Sines and cosines carried alike (the angles move by about 1e-10
+        // radians: what the second order adds is below 1e-20).
+        Frame& f = *solutionFrame;
+        f.longitude = longitude;
+        f.latitude = g.latitude + step[1];
+        f.sinLongitude = g.sinLongitude + g.cosLongitude * step[0];
+        f.cosLongitude = g.cosLongitude - g.sinLongitude * step[0];
+        f.sinLatitude = g.sinLatitude + g.cosLatitude * step[1];
+        f.cosLatitude = g.cosLatitude - g.sinLatitude * step[1];
+      }
     } else {
       double z = dz * TAV::M_PER_FT;
       const Geodetic exact = geodeticOf(solutionMetres, TAV::SEMI_MAJOR_AXIS, z);
       *geodeticMetres = {exact.longitude, exact.latitude, exact.height};
+      if (solutionFrame != nullptr) {
+        Frame& f = *solutionFrame;
+        f.longitude = exact.longitude;
+        f.latitude = exact.latitude;
+        f.sinLongitude = exact.sinLongitude;
+        f.cosLongitude = exact.cosLongitude;
+        f.sinLatitude = exact.sinLatitude;
+        f.cosLatitude = exact.cosLatitude;
+      }
     }
   }
   return outcome;

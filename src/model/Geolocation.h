@@ -227,10 +227,13 @@ enum class Outcome {
 // given, it receives the solution's longitude, latitude (radians) and
 // height (metres): the last estimate's, carried across the last correction
 // (at most 1 mm) to first order, which leaves an error below 1e-12 m (near
-// a pole, geodeticOf of the solution).
+// a pole, geodeticOf of the solution); `solutionFrame` (with
+// `geodeticMetres` only) then receives that longitude and latitude with
+// their sines and cosines.
 VUZIZA_HIDDEN Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation,
                                     const Mat3& P, const Start& start, Vec3& solutionMetres,
-                                    Mat3& covariance, Vec3* geodeticMetres = nullptr);
+                                    Mat3& covariance, Vec3* geodeticMetres = nullptr,
+                                    Frame* solutionFrame = nullptr);
 
 // The unweighted solution: up to fifteen iterations (converged within the
 // first fourteen), no covariance; writes the solution (ECEF metres) and the

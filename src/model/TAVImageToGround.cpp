@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "../geodesy/CommonModel.h"
+#include "../geodesy/PositionError.h"
 #include "Geolocation.h"
 #include "TAV.h"
 
@@ -154,16 +155,24 @@ void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordina
   const geolocation::Observation observation{out.line, out.sample, toFeet(out.elevation)};
   geolocation::Mat3 covariance{};
   if (!adjustmentStart) adjustmentStart = std::make_shared<AdjustmentStart>();
+  geolocation::Frame at;
   const geolocation::Outcome outcome = geolocation::solveWeighted(
       rpc, observation, adjustmentStart->pixelCovariance(*this, out.elevationSigma),
-      start != nullptr ? *start : startOfAdjustment(rpc), out.ecef, covariance, &out.geodetic);
+      start != nullptr ? *start : startOfAdjustment(rpc), out.ecef, covariance, &out.geodetic, &at);
   // A point that was never solved has no position to report.
   if (outcome != geolocation::Outcome::CONVERGED) throw new BaseException(NOT_CONVERGED);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) out.ecefCovariance[3 * i + j] = covariance[i][j];
   }
-  CommonModel::calculatePositionError(out.ecef.data(), out.ecefCovariance.data(), out.ce90,
-                                      out.le90, out.enuCovariance.data());
+  // The local axes calculatePositionError takes at the ECEF position, with
+  // east from the solution's longitude (the same direction, without a
+  // square root).
+  double up[3], north[3];
+  zel::internal::upAxisAt(out.ecef.data(), up);
+  const double east[3] = {-at.sinLongitude, at.cosLongitude, 0.0};
+  zel::internal::northAxisOf(up, east, north);
+  zel::internal::positionErrorInAxes(east, north, up, out.ecefCovariance.data(), out.ce90, out.le90,
+                                     out.enuCovariance.data());
   out.longitude = out.geodetic[0] * RAD_TO_DEG;
   out.latitude = out.geodetic[1] * RAD_TO_DEG;
 }
