@@ -8,7 +8,7 @@ FUZZ_BUILD=${FUZZ_BUILD:-build-fuzz}
 # for an input of FUZZ_MAX_LEN (64 KiB):
 # - decoded elevation posts: at most 96 MiB plus 512 bytes per payload byte
 #   (128 MiB for 64 KiB, the largest single array), and their lookup index
-#   52 bytes per post at most (218 MiB for the 4.2 M posts that allows);
+#   57 bytes per post at most (228 MiB for the 4.2 M posts that allows);
 # - an inflated payload: what 64 KiB of deflate can produce (about 66 MB);
 # - everything else in proportion to the input.
 # So one allocation above FUZZ_MALLOC_LIMIT_MB, a resident size above

@@ -1,5 +1,7 @@
 #include "CommonModel.h"
 
+#include "PositionError.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -152,14 +154,24 @@ void CommonModel::calculatePositionError(const ColumnVector& position, Matrix& e
   le90 = le;
 }
 
+void zel::internal::upAxisAt(const double position[3], double up[3]) {
+  up[0] = position[0];
+  up[1] = position[1];
+  up[2] = (1.0 + CommonModel::ep2) * position[2];
+  const double toUnit = 1.0 / std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
+  for (int i = 0; i < 3; ++i) up[i] *= toUnit;
+}
+
+void zel::internal::northAxisOf(const double up[3], const double east[3], double north[3]) {
+  north[0] = up[1] * east[2] - up[2] * east[1];
+  north[1] = -(up[0] * east[2] - up[2] * east[0]);
+  north[2] = up[0] * east[1] - up[1] * east[0];
+}
+
 void CommonModel::calculatePositionError(const double position[3], const double ecefCovariance[9],
                                          double& ce90, double& le90, double enuCovariance[9]) {
-  const double x = position[0], y = position[1], z = position[2];
-  // Up: the ellipsoid normal, (x, y, (1 + e'^2) z) normalised.
-  double up[3] = {x, y, (1.0 + ep2) * z};
-  const double upNorm = std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2]);
-  const double toUnit = 1.0 / upNorm;
-  for (double& c : up) c *= toUnit;
+  double up[3];
+  zel::internal::upAxisAt(position, up);
   // East = (0, 0, 1) x up.
   double east[3] = {-up[1], up[0], 0.0};
   const double eastNorm = std::sqrt(east[0] * east[0] + east[1] * east[1]);
@@ -171,9 +183,14 @@ void CommonModel::calculatePositionError(const double position[3], const double 
     east[1] = 1.0;
     east[2] = 0.0;
   }
-  const double north[3] = {up[1] * east[2] - up[2] * east[1], -(up[0] * east[2] - up[2] * east[0]),
-                           up[0] * east[1] - up[1] * east[0]};
+  double north[3];
+  zel::internal::northAxisOf(up, east, north);
+  zel::internal::positionErrorInAxes(east, north, up, ecefCovariance, ce90, le90, enuCovariance);
+}
 
+void zel::internal::positionErrorInAxes(const double east[3], const double north[3],
+                                        const double up[3], const double ecefCovariance[9],
+                                        double& ce90, double& le90, double enuCovariance[9]) {
   const double* rotation[3] = {east, north, up};  // rows
   // (rotation x covariance) x rotation^T.
   double left[3][3];
@@ -200,7 +217,7 @@ void CommonModel::calculatePositionError(const double position[3], const double 
       if (std::fabs(enu[i][j]) < noise) enu[i][j] = 0.0;
     }
   }
-  const double ce = cep_doc(enu[0][0], enu[0][1], enu[1][0], enu[1][1]);
+  const double ce = CommonModel::cep_doc(enu[0][0], enu[0][1], enu[1][0], enu[1][1]);
   const double le = kLe90Factor * std::sqrt(enu[2][2]);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) enuCovariance[3 * i + j] = enu[i][j];

@@ -1,7 +1,9 @@
 // The sensor model's inner loops on plain doubles (see Geolocation.h).
 #include "Geolocation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "../geodesy/CommonModel.h"
 #include "TAV.h"
@@ -429,8 +431,9 @@ Vec3 weightedCorrection(const Linearisation& lin, const Mat3& P, const double in
 }  // namespace
 
 Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, const Mat3& P,
-                      const ImageLinearisation& start, Vec3& solutionMetres, Mat3& covariance,
-                      Vec3* geodeticMetres) {
+                      const Start& begin, Vec3& solutionMetres, Mat3& covariance,
+                      Vec3* geodeticMetres, Frame* solutionFrame) {
+  const ImageLinearisation& start = begin.linearisation;
   Vec3 G = start.G;
   double dz = start.dz;
   const ObservationTerms terms = observationTerms(rpc, observation);
@@ -464,6 +467,16 @@ Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, cons
     delta = weightedCorrection(lin, P, inverseP, Ninverse);
     for (int i = 0; i < 3; ++i) G[i] += delta[i];
     conv = correctionMetres(delta);
+    Vec3 remainder;
+    if (iteration == 1 && conv > TOLERANCE_M &&
+        begin.remainder.predict(rpc, observation, remainder)) {
+      // A better estimate for the next iteration; the move counts as part
+      // of this correction where dz is carried across it.
+      for (int i = 0; i < 3; ++i) {
+        G[i] += remainder[i];
+        delta[i] += remainder[i];
+      }
+    }
   } while (conv > TOLERANCE_M && iteration < WEIGHTED_ITERATIONS);
 
   const Outcome outcome = outcomeOf(conv, iteration, WEIGHTED_ITERATIONS);
@@ -481,13 +494,190 @@ Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, cons
       if (longitude > PI) longitude -= 2 * PI;
       if (longitude < -PI) longitude += 2 * PI;
       *geodeticMetres = {longitude, g.latitude + step[1], (g.height + step[2]) * TAV::M_PER_FT};
+      if (solutionFrame != nullptr) {
+        // Sines and cosines carried alike (the angles move by about 1e-10
+        // radians: what the second order adds is below 1e-20).
+        Frame& f = *solutionFrame;
+        f.longitude = longitude;
+        f.latitude = g.latitude + step[1];
+        f.sinLongitude = g.sinLongitude + g.cosLongitude * step[0];
+        f.cosLongitude = g.cosLongitude - g.sinLongitude * step[0];
+        f.sinLatitude = g.sinLatitude + g.cosLatitude * step[1];
+        f.cosLatitude = g.cosLatitude - g.sinLatitude * step[1];
+      }
     } else {
       double z = dz * TAV::M_PER_FT;
       const Geodetic exact = geodeticOf(solutionMetres, TAV::SEMI_MAJOR_AXIS, z);
       *geodeticMetres = {exact.longitude, exact.latitude, exact.height};
+      if (solutionFrame != nullptr) {
+        Frame& f = *solutionFrame;
+        f.longitude = exact.longitude;
+        f.latitude = exact.latitude;
+        f.sinLongitude = exact.sinLongitude;
+        f.cosLongitude = exact.cosLongitude;
+        f.sinLatitude = exact.sinLatitude;
+        f.cosLatitude = exact.cosLatitude;
+      }
     }
   }
   return outcome;
+}
+
+namespace {
+
+// The fit's variables of an observation: its normalised line, sample and
+// height.
+void fitVariables(const RpcCamera& rpc, const Observation& observation, double& l, double& s,
+                  double& h) {
+  l = (observation.line - rpc.lineOff) / rpc.lineScale;
+  s = (observation.sample - rpc.sampOff) / rpc.sampScale;
+  h = (observation.heightFeet * TAV::M_PER_FT - rpc.heightOff) * rpc.inverseHeightScale;
+}
+
+// The fit is used a little beyond the nodes, never far outside them.
+constexpr double FIT_DOMAIN = 1.05;
+// Largest misfit (metres, summed over X, Y, Z as the convergence test sums
+// a correction) at the nodes for the fit to be used.
+constexpr double FIT_TOLERANCE_M = 1e-4;
+
+// Solves the symmetric positive definite system a x = b (n x n, row by
+// row) for `rhs` right-hand sides in place by Cholesky; false when a pivot
+// is not positive.
+bool choleskySolve(std::vector<double>& a, int n, std::vector<double>& b, int rhs) {
+  for (int j = 0; j < n; ++j) {
+    double d = a[j * n + j];
+    for (int k = 0; k < j; ++k) d -= a[j * n + k] * a[j * n + k];
+    if (!(d > 0)) return false;
+    const double l = std::sqrt(d);
+    a[j * n + j] = l;
+    for (int i = j + 1; i < n; ++i) {
+      double v = a[i * n + j];
+      for (int k = 0; k < j; ++k) v -= a[i * n + k] * a[j * n + k];
+      a[i * n + j] = v / l;
+    }
+  }
+  for (int r = 0; r < rhs; ++r) {
+    double* x = b.data() + r * n;
+    for (int i = 0; i < n; ++i) {
+      double v = x[i];
+      for (int k = 0; k < i; ++k) v -= a[i * n + k] * x[k];
+      x[i] = v / a[i * n + i];
+    }
+    for (int i = n - 1; i >= 0; --i) {
+      double v = x[i];
+      for (int k = i + 1; k < n; ++k) v -= a[k * n + i] * x[k];
+      x[i] = v / a[i * n + i];
+    }
+  }
+  return true;
+}
+
+// B^-1 F, the correction of an adjustment whatever its weights (three
+// conditions on three unknowns), here without the rounding that weights far
+// apart bring; false for a singular or non-finite B.
+bool unweightedStep(const Linearisation& lin, Vec3& delta) {
+  const Mat3& m = lin.B;
+  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) +
+                     m[0][1] * (m[1][2] * m[2][0] - m[1][0] * m[2][2]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  if (!std::isfinite(det) || det == 0) return false;
+  delta = multiply(inverseInline(m), lin.F);
+  return std::isfinite(delta[0]) && std::isfinite(delta[1]) && std::isfinite(delta[2]);
+}
+
+// For one observation: the estimate after the first correction from
+// `start`, and the solution, converged far below the adjustment's
+// tolerance (ECEF feet); false when there is none within 20 iterations.
+bool firstAndSolution(const RpcCamera& rpc, const ImageLinearisation& start,
+                      const Observation& observation, Vec3& first, Vec3& solution) {
+  const ObservationTerms terms = observationTerms(rpc, observation);
+  Linearisation lin;
+  completeLinearisation(terms, start, lin);
+  Vec3 delta{};
+  if (!unweightedStep(lin, delta)) return false;
+  Vec3 G = start.G;
+  for (int i = 0; i < 3; ++i) G[i] += delta[i];
+  first = G;
+  ImageLinearisation image;
+  double dz = start.dz;
+  for (int iteration = 0; iteration < 2 * WEIGHTED_ITERATIONS; ++iteration) {
+    lineariseImageInto(rpc, G, false, dz, &start.frame, image);
+    dz = image.dz;
+    completeLinearisation(terms, image, lin);
+    if (!unweightedStep(lin, delta)) return false;
+    for (int i = 0; i < 3; ++i) G[i] += delta[i];
+    // Newton's steps: a correction of 0.1 mm leaves about 1e-13 m.
+    if (correctionMetres(delta) <= 1e-4) {
+      solution = G;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool RemainderFit::predict(const RpcCamera& rpc, const Observation& observation,
+                           Vec3& remainder) const {
+  if (!usable) return false;
+  double l = 0, s = 0, h = 0;
+  fitVariables(rpc, observation, l, s, h);
+  if (!(std::fabs(l) <= FIT_DOMAIN && std::fabs(s) <= FIT_DOMAIN && std::fabs(h) <= FIT_DOMAIN))
+    return false;
+  double v[4];
+  rpc::dot4Terms(coefficients[0], coefficients[1], coefficients[2], coefficients[2], l, s, h, v);
+  remainder = {v[0], v[1], v[2]};
+  return true;
+}
+
+RemainderFit fitRemainder(const RpcCamera& rpc, const ImageLinearisation& start) {
+  RemainderFit fit;
+  constexpr int N = rpc::TERM_COUNT;
+  static constexpr double PLANE_NODES[] = {-1, -1.0 / 3, 1.0 / 3, 1};
+  static constexpr double HEIGHT_NODES[] = {-1, -1.0 / 3, 1.0 / 3, 1};
+  struct Node {
+    double T[N];
+    Vec3 remainder;
+  };
+  std::vector<Node> nodes;
+  for (double h : HEIGHT_NODES) {
+    for (double l : PLANE_NODES) {
+      for (double s : PLANE_NODES) {
+        const Observation observation{rpc.lineOff + l * rpc.lineScale,
+                                      rpc.sampOff + s * rpc.sampScale,
+                                      TAV::toFeet(rpc.heightOff + h * rpc.heightScale)};
+        Vec3 first{}, solution{};
+        if (!firstAndSolution(rpc, start, observation, first, solution)) return fit;
+        Node node;
+        double nl = 0, ns = 0, nh = 0;  // the node as predict sees it
+        fitVariables(rpc, observation, nl, ns, nh);
+        rpc::terms(nl, ns, nh, node.T);
+        for (int i = 0; i < 3; ++i) node.remainder[i] = solution[i] - first[i];
+        nodes.push_back(node);
+      }
+    }
+  }
+  // Least squares by the normal equations (well conditioned: the nodes
+  // span the cube evenly).
+  std::vector<double> normal(N * N, 0.0), right(3 * N, 0.0);
+  for (const Node& node : nodes) {
+    for (int i = 0; i < N; ++i) {
+      for (int j = 0; j < N; ++j) normal[i * N + j] += node.T[i] * node.T[j];
+      for (int k = 0; k < 3; ++k) right[k * N + i] += node.T[i] * node.remainder[k];
+    }
+  }
+  if (!choleskySolve(normal, N, right, 3)) return fit;
+  for (int k = 0; k < 3; ++k)
+    std::copy(right.begin() + k * N, right.begin() + (k + 1) * N, fit.coefficients[k]);
+  double worst = 0;
+  for (const Node& node : nodes) {
+    double misfit = 0;
+    for (int k = 0; k < 3; ++k)
+      misfit += std::fabs(rpc::dot(fit.coefficients[k], node.T) - node.remainder[k]);
+    worst = std::max(worst, misfit * TAV::M_PER_FT);
+  }
+  fit.usable = worst <= FIT_TOLERANCE_M;
+  return fit;
 }
 
 Outcome solveUnweighted(const RpcCamera& rpc, const Observation& observation,

@@ -171,6 +171,40 @@ VUZIZA_HIDDEN void lineariseImageInto(const RpcCamera& rpc, const Vec3& estimate
                                       bool withAngles, double dz, const Frame* frame,
                                       ImageLinearisation& image);
 
+// What is left after the adjustment's first correction from a start, for
+// one camera: the solution less the estimate that correction gives (ECEF
+// feet), fitted as a cubic in the observation's normalised line, sample and
+// height (the camera's own offsets and scales), over 4 x 4 x 4 nodes
+// across that domain. From the camera model's origin the first correction leaves up to
+// about a metre, which made a third linearisation necessary; the fit
+// predicts it to about a micrometre on the cameras measured, so that the
+// second linearisation is the last. Only the start of the second iteration
+// moves: the iterations and their convergence test are unchanged, and the
+// answers agree with those of the adjustment without the fit far within
+// 1e-9 degree and 1e-6 m.
+// Not usable when some node has no solution or the fit misses one by more
+// than a tenth of a millimetre.
+struct RemainderFit {
+  bool usable = false;
+  double coefficients[3][rpc::TERM_COUNT] = {};
+  // The fitted remainder for `observation` into `remainder`; false (and
+  // nothing written) outside the fit's domain or when it is not usable.
+  VUZIZA_HIDDEN bool predict(const RpcCamera& rpc, const Observation& observation,
+                             Vec3& remainder) const;
+};
+
+// An adjustment's start: the linearisation at the start estimate and the
+// fit of what the first correction from there leaves.
+struct Start {
+  ImageLinearisation linearisation;
+  RemainderFit remainder;
+};
+// Fits the remainder for `rpc` and the start `linearisation`: 64
+// solutions of two or three linearisations each (about 0.03 ms), once per
+// camera.
+VUZIZA_HIDDEN RemainderFit fitRemainder(const RpcCamera& rpc,
+                                        const ImageLinearisation& linearisation);
+
 // `dz` as for geodeticOf (feet), carried from one estimate to the next.
 VUZIZA_HIDDEN void linearise(const RpcCamera& rpc, const Observation& observation, const Vec3& estimateFeet,
                bool withAngles, Linearisation& out, double& dz);
@@ -187,14 +221,19 @@ enum class Outcome {
 // ten iterations until the correction is at most 0.001 m; converged only
 // when that happens within the first nine. Writes the solution (ECEF
 // metres) and its covariance (square metres) unless NOT_CONVERGED.
-// `start` is lineariseImage at the start estimate. When `geodeticMetres` is
+// `start` holds lineariseImage at the start estimate; when its remainder fit
+// is usable, the estimate after the first correction is moved by the
+// fitted remainder (a better start for the second iteration). When `geodeticMetres` is
 // given, it receives the solution's longitude, latitude (radians) and
 // height (metres): the last estimate's, carried across the last correction
 // (at most 1 mm) to first order, which leaves an error below 1e-12 m (near
-// a pole, geodeticOf of the solution).
-VUZIZA_HIDDEN Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, const Mat3& P,
-                      const ImageLinearisation& start, Vec3& solutionMetres, Mat3& covariance,
-                      Vec3* geodeticMetres = nullptr);
+// a pole, geodeticOf of the solution); `solutionFrame` (with
+// `geodeticMetres` only) then receives that longitude and latitude with
+// their sines and cosines.
+VUZIZA_HIDDEN Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation,
+                                    const Mat3& P, const Start& start, Vec3& solutionMetres,
+                                    Mat3& covariance, Vec3* geodeticMetres = nullptr,
+                                    Frame* solutionFrame = nullptr);
 
 // The unweighted solution: up to fifteen iterations (converged within the
 // first fourteen), no covariance; writes the solution (ECEF metres) and the

@@ -26,6 +26,7 @@ class NITF;
 namespace geolocation {
 struct RpcCamera;
 struct ImageLinearisation;
+struct Start;
 }
 class RPC00B;
 class ICHIPB;
@@ -337,11 +338,13 @@ class TAV {
   // at a full-image pixel; throws as getElevation does.
   void elevationAt(const zel::PixelCoordinate& fullPixel, double& elevation, double& sigma);
   // The image-to-ground adjustment's first linearisation, at the camera
-  // model's origin: the same for every pixel, computed again only when a
-  // camera value or the origin changes (TAVImageToGround.cpp).
+  // model's origin, and the fit of what its first correction leaves: the
+  // same for every pixel, computed on the first image-to-ground (64
+  // solutions, about 0.03 ms) and again only when a camera value or the origin changes
+  // (TAVImageToGround.cpp).
   struct AdjustmentStart;
   std::shared_ptr<AdjustmentStart> adjustmentStart;
-  const geolocation::ImageLinearisation& startOfAdjustment(const geolocation::RpcCamera& rpc);
+  const geolocation::Start& startOfAdjustment(const geolocation::RpcCamera& rpc);
 
   // One image-to-ground answer on plain numbers (metres, radians, degrees as
   // in I2GResult; covariances row by row).
@@ -358,7 +361,7 @@ class TAV {
   // `start`: the adjustment's start for `rpc` when the caller holds it.
   void solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordinate& chipPixel,
                   bool overrideHeight, double height, PointSolution& out,
-                  const geolocation::ImageLinearisation* start = nullptr);
+                  const geolocation::Start* start = nullptr);
   // The imaging locus of getImagingLocus with its iteration started at
   // `start` (ECEF metres) instead of at the ground point of chip pixel (0, 0).
   zel::ECEFRay imagingLocusFrom(const std::array<double, 3>& start,

@@ -62,7 +62,7 @@ std::vector<zel::ErrorCoordinate> TAV::imageToGroundOverrideHeight(
   }
   // The camera and the adjustment's start are taken once for all points.
   std::unique_ptr<geolocation::RpcCamera> rpc;
-  geolocation::ImageLinearisation start;
+  geolocation::Start start;
   try {
     rpc = std::make_unique<geolocation::RpcCamera>(*this, inverseScalesOfGround());
     start = startOfAdjustment(*rpc);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "../geodesy/CommonModel.h"
+#include "../geodesy/PositionError.h"
 #include "Geolocation.h"
 #include "TAV.h"
 
@@ -96,7 +97,7 @@ bool sameStartKey(const StartKey& key, const geolocation::RpcCamera& rpc,
 
 struct TAV::AdjustmentStart {
   StartKey key{};
-  geolocation::ImageLinearisation start;
+  geolocation::Start start;
 
   // The image part of a pixel's observation covariance (image variance 1:
   // the line and sample variances of observationCovariance) for the model
@@ -124,13 +125,15 @@ struct TAV::AdjustmentStart {
   }
 };
 
-const geolocation::ImageLinearisation& TAV::startOfAdjustment(const geolocation::RpcCamera& rpc) {
+const geolocation::Start& TAV::startOfAdjustment(const geolocation::RpcCamera& rpc) {
   const geolocation::Vec3 origin = vec3Of(originECEF);
   if (!adjustmentStart) adjustmentStart = std::make_shared<AdjustmentStart>();
   else if (sameStartKey(adjustmentStart->key, rpc, origin)) return adjustmentStart->start;
   const StartKey key = startKeyOf(rpc, origin);
   const geolocation::Frame frame(rpc.longOff * DEG_TO_RAD, rpc.latOff * DEG_TO_RAD);
-  adjustmentStart->start = geolocation::lineariseImage(rpc, origin, false, std::nan(""), &frame);
+  geolocation::Start& start = adjustmentStart->start;
+  start.linearisation = geolocation::lineariseImage(rpc, origin, false, std::nan(""), &frame);
+  start.remainder = geolocation::fitRemainder(rpc, start.linearisation);
   adjustmentStart->key = key;
   return adjustmentStart->start;
 }
@@ -141,7 +144,7 @@ I2GResult TAV::I2G(zel::PixelCoordinate chipPixel) {
 
 void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordinate& chipPixel,
                      bool overrideHeight, double heightMetres, PointSolution& out,
-                     const geolocation::ImageLinearisation* start) {
+                     const geolocation::Start* start) {
   const zel::PixelCoordinate full = chip2full(chipPixel);
   double postsElevation = 0;
   elevationAt(full, postsElevation, out.elevationSigma);
@@ -152,16 +155,24 @@ void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordina
   const geolocation::Observation observation{out.line, out.sample, toFeet(out.elevation)};
   geolocation::Mat3 covariance{};
   if (!adjustmentStart) adjustmentStart = std::make_shared<AdjustmentStart>();
+  geolocation::Frame at;
   const geolocation::Outcome outcome = geolocation::solveWeighted(
       rpc, observation, adjustmentStart->pixelCovariance(*this, out.elevationSigma),
-      start != nullptr ? *start : startOfAdjustment(rpc), out.ecef, covariance, &out.geodetic);
+      start != nullptr ? *start : startOfAdjustment(rpc), out.ecef, covariance, &out.geodetic, &at);
   // A point that was never solved has no position to report.
   if (outcome != geolocation::Outcome::CONVERGED) throw new BaseException(NOT_CONVERGED);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) out.ecefCovariance[3 * i + j] = covariance[i][j];
   }
-  CommonModel::calculatePositionError(out.ecef.data(), out.ecefCovariance.data(), out.ce90,
-                                      out.le90, out.enuCovariance.data());
+  // The local axes calculatePositionError takes at the ECEF position, with
+  // east from the solution's longitude (the same direction, without a
+  // square root).
+  double up[3], north[3];
+  zel::internal::upAxisAt(out.ecef.data(), up);
+  const double east[3] = {-at.sinLongitude, at.cosLongitude, 0.0};
+  zel::internal::northAxisOf(up, east, north);
+  zel::internal::positionErrorInAxes(east, north, up, out.ecefCovariance.data(), out.ce90, out.le90,
+                                     out.enuCovariance.data());
   out.longitude = out.geodetic[0] * RAD_TO_DEG;
   out.latitude = out.geodetic[1] * RAD_TO_DEG;
 }

@@ -127,7 +127,7 @@ class ElevationSegmentData {
 // covers gzip ratios up to 144 (smooth terrain on a regular grid measures
 // about 50; flat or nearly flat terrain, 250 to 450, is covered up to about
 // 4 M posts by the allowance). A product beyond the bound is not buildable.
-// The lookup index built on first use adds about 24 bytes per post (52 at most).
+// The lookup index built on first use adds about 28 bytes per post (57 at most).
 constexpr long long POST_MEMORY_ALLOWANCE = 96LL * 1024 * 1024;
 constexpr long long POST_MEMORY_PER_PAYLOAD_BYTE = 512;
 // The number of posts the bound above allows for `payloadBytes` stored bytes.

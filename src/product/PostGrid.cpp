@@ -63,6 +63,101 @@ PostGrid::PostGrid(const std::vector<ElevationPoint>& points, double size)
   }
   headStart.back() = static_cast<int>(heads.size());
   heads.shrink_to_fit();
+  buildLattice(points);
+}
+
+namespace {
+
+int greatestCommonDivisor(long long a, long long b) {
+  while (b != 0) {
+    const long long r = a % b;
+    a = b;
+    b = r;
+  }
+  return static_cast<int>(a);
+}
+
+// Along one axis of the lattice (first value `first`, step `step`, `count`
+// values): the last value at or before `v` (index in `before`, -1 for none)
+// and the first at or after it (`after`, -1 for none).
+void bracket(double v, double first, int step, long long count, long long& before,
+             long long& after) {
+  const double last = first + static_cast<double>(step) * static_cast<double>(count - 1);
+  if (v < first) {
+    before = -1;
+    after = 0;
+    return;
+  }
+  if (v > last) {
+    before = count - 1;
+    after = -1;
+    return;
+  }
+  long long k = static_cast<long long>((v - first) / step);
+  // The division may round across a lattice value: step back or on.
+  if (k > count - 1) k = count - 1;
+  while (k > 0 && first + static_cast<double>(step) * static_cast<double>(k) > v) --k;
+  while (k < count - 1 && first + static_cast<double>(step) * static_cast<double>(k + 1) <= v) ++k;
+  before = k;
+  after = first + static_cast<double>(step) * static_cast<double>(k) == v ? k : k + 1;
+}
+
+}  // namespace
+
+void PostGrid::buildLattice(const std::vector<ElevationPoint>& points) {
+  long long rowGcd = 0, columnGcd = 0;
+  for (const ElevationPoint& p : points) {
+    rowGcd = greatestCommonDivisor(static_cast<long long>(p.row) - static_cast<long long>(minRow),
+                                   rowGcd);
+    columnGcd = greatestCommonDivisor(
+        static_cast<long long>(p.column) - static_cast<long long>(minColumn), columnGcd);
+  }
+  const long long rowsOf = rowGcd == 0 ? 1 : static_cast<long long>(maxRow - minRow) / rowGcd + 1;
+  const long long columnsOf =
+      columnGcd == 0 ? 1 : static_cast<long long>(maxColumn - minColumn) / columnGcd + 1;
+  const double nodes = static_cast<double>(rowsOf) * static_cast<double>(columnsOf);
+  if (nodes > 1.25 * static_cast<double>(count) + 16) return;
+  rowStep = rowGcd == 0 ? 1 : static_cast<int>(rowGcd);
+  columnStep = columnGcd == 0 ? 1 : static_cast<int>(columnGcd);
+  latticeRows = rowsOf;
+  latticeColumns = columnsOf;
+  latticeNodes.assign(static_cast<size_t>(rowsOf * columnsOf), -1);
+  // Heads are the lowest index of their position.
+  for (const Head& h : heads) {
+    const long long k =
+        (static_cast<long long>(h.row) - static_cast<long long>(minRow)) / rowStep * columnsOf +
+        (static_cast<long long>(h.column) - static_cast<long long>(minColumn)) / columnStep;
+    latticeNodes[static_cast<size_t>(k)] = h.index;
+  }
+}
+
+bool PostGrid::nearestOnLattice(double y, double x, double radius, Nearest nearest[4]) const {
+  long long up = 0, down = 0, left = 0, right = 0;
+  bracket(y, minRow, rowStep, latticeRows, up, down);
+  bracket(x, minColumn, columnStep, latticeColumns, left, right);
+  // The nearest post of a quadrant is its corner of the lattice cell around
+  // the point: any other post there is farther along one axis and no
+  // nearer along the other.
+  const long long corners[4][2] = {{up, left}, {up, right}, {down, right}, {down, left}};
+  int found[4];
+  for (int q = 0; q < 4; ++q) {
+    const long long r = corners[q][0], c = corners[q][1];
+    found[q] = r < 0 || c < 0 ? -1 : latticeNodes[static_cast<size_t>(r * latticeColumns + c)];
+    if (found[q] < 0 && r >= 0 && c >= 0) return false;  // an empty node
+  }
+  for (int q = 0; q < 4; ++q) {
+    nearest[q] = Nearest();
+    if (found[q] < 0) continue;
+    const double row = minRow + static_cast<double>(rowStep) * static_cast<double>(corners[q][0]);
+    const double column =
+        minColumn + static_cast<double>(columnStep) * static_cast<double>(corners[q][1]);
+    const double d = std::sqrt((y - row) * (y - row) + (x - column) * (x - column));
+    if (d < radius) {
+      nearest[q].index = found[q];
+      nearest[q].distance = d;
+    }
+  }
+  return true;
 }
 
 long long PostGrid::cellRow(double row) const {
@@ -80,6 +175,7 @@ void PostGrid::nearestByQuadrant(const std::vector<ElevationPoint>& points, doub
   (void)points;  // the grid holds the positions it needs
   for (int q = 0; q < 4; ++q) nearest[q] = Nearest();
   if (count == 0 || !(radius > 0) || std::isnan(x) || std::isnan(y)) return;
+  if (!latticeNodes.empty() && nearestOnLattice(y, x, radius, nearest)) return;
 
   // A quadrant whose region misses the posts' bounding box has nothing to find.
   const bool open[4] = {minRow <= y && minColumn <= x, minRow <= y && maxColumn >= x,

@@ -19,7 +19,11 @@ class PostGrid {
   // enlarged when the grid would have more than about four cells per post).
   // Within a cell, posts are ordered by position, so co-located posts form
   // runs (a search looks at the first of a run only, kept with its position
-  // in a compact list per cell). About 24 bytes per post, 52 at most.
+  // in a compact list per cell). Posts that all lie on one regular lattice
+  // of rows and columns with few of its nodes empty (as posts sampled every
+  // so many pixels do) also get a table of the lattice's nodes, from which
+  // a search reads the four posts around a point directly. About 28 bytes
+  // per post, 57 at most.
   PostGrid(const std::vector<ElevationPoint>& points, double cellSize);
 
   // True when the grid was built for this very vector (same storage and size).
@@ -69,4 +73,17 @@ class PostGrid {
 
   long long cellRow(double row) const;
   long long cellColumn(double column) const;
+
+  // The lattice: rows minRow + k rowStep (k < latticeRows), columns
+  // minColumn + k columnStep (k < latticeColumns); each node's post (the
+  // lowest index of those there), -1 for an empty node. Empty when the
+  // posts are on no such lattice or it would have more than 1.25 nodes a
+  // post.
+  int rowStep = 0, columnStep = 0;
+  long long latticeRows = 0, latticeColumns = 0;
+  std::vector<int> latticeNodes;
+  void buildLattice(const std::vector<ElevationPoint>& points);
+  // The search on the lattice; false (nothing written) when a node it needs
+  // is empty, which leaves the search to the cells.
+  bool nearestOnLattice(double line, double sample, double radius, Nearest nearest[4]) const;
 };

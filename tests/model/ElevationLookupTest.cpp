@@ -377,3 +377,70 @@ TEST(ElevationIndex, LookupMatchesTheScanOnRandomPosts) {
   EXPECT_GT(failures, 100);
   EXPECT_GT(compared - failures, 2000);
 }
+
+TEST(ElevationIndex, RegularLatticesMatchTheScan) {
+  // Posts on a lattice of rows and columns are read from a table of its
+  // nodes: complete, with co-located posts, with empty nodes (where the
+  // search falls back to the cells), and degenerate to a line or a point.
+  struct Layout {
+    const char* name;
+    int rows, columns, rowStep, columnStep;
+    int holeEvery;       // every n-th node left empty (0: none)
+    int duplicateEvery;  // every n-th node given a second post, listed later (0: none)
+  };
+  const Layout layouts[] = {
+      {"complete", 12, 9, 3, 5, 0, 0},      {"co-located posts", 10, 10, 4, 4, 0, 3},
+      {"empty nodes", 14, 11, 2, 7, 9, 0},  {"one row", 1, 40, 1, 3, 0, 0},
+      {"one column", 30, 1, 6, 1, 0, 5},    {"one post", 1, 1, 1, 1, 0, 0},
+      {"steps of one", 20, 20, 1, 1, 0, 7},
+  };
+  std::mt19937 random(17);
+  auto m = model();
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    std::uniform_int_distribution<int> value(0, 2000), accuracy(1, 60);
+    std::vector<ElevationPoint> points, later;
+    const int row0 = 7, column0 = -4;
+    for (int r = 0, node = 0; r < layout.rows; ++r) {
+      for (int c = 0; c < layout.columns; ++c, ++node) {
+        if (layout.holeEvery > 0 && node % layout.holeEvery == layout.holeEvery - 1) continue;
+        const int row = row0 + r * layout.rowStep, column = column0 + c * layout.columnStep;
+        points.push_back(post(row, column, value(random), accuracy(random)));
+        if (layout.duplicateEvery > 0 && node % layout.duplicateEvery == 0)
+          later.push_back(post(row, column, value(random), accuracy(random)));
+      }
+    }
+    std::shuffle(points.begin(), points.end(), random);
+    points.insert(points.end(), later.begin(), later.end());
+    std::vector<ElevationSegmentData> segments{segment(points, 9)};
+    std::vector<ElevationSegmentData> scanned = segments;
+    const double lastRow = row0 + (layout.rows - 1) * layout.rowStep;
+    const double lastColumn = column0 + (layout.columns - 1) * layout.columnStep;
+    std::uniform_real_distribution<double> y(row0 - 12, lastRow + 12),
+        x(column0 - 12, lastColumn + 12);
+    std::vector<std::pair<double, double>> queries = {
+        {1e300, 0}, {-1e300, 5}, {0, 1e18}, {-1e18, -1e18}, {row0, column0}, {lastRow, lastColumn}};
+    for (int q = 0; q < 300; ++q) {
+      double qy = y(random), qx = x(random);
+      if (q % 3 == 0) qy = row0 + layout.rowStep * std::round((qy - row0) / layout.rowStep);
+      if (q % 5 == 0)
+        qx = column0 + layout.columnStep * std::round((qx - column0) / layout.columnStep);
+      queries.emplace_back(qy, qx);
+    }
+    for (const auto& [qy, qx] : queries) {
+      for (double radius : {0.0, 2.5, 1e9}) {
+        std::vector<double> indexed;
+        const std::string failure =
+            failureOf([&] { indexed = m->IDW_Interpolation(segments, qy, qx, 4, radius); });
+        const std::vector<double> expected = scanLookup(*m, scanned, qy, qx, radius);
+        if (expected.empty()) {
+          EXPECT_EQ(failure, NO_POST) << qy << " " << qx << " " << radius;
+          continue;
+        }
+        ASSERT_EQ(failure, "") << qy << " " << qx << " " << radius;
+        EXPECT_EQ(indexed[0], expected[0]) << qy << " " << qx << " " << radius;
+        EXPECT_EQ(indexed[1], expected[1]) << qy << " " << qx << " " << radius;
+      }
+    }
+  }
+}

@@ -86,15 +86,22 @@ TEST(GeolocationEquivalence, ImageToGroundMatchesTheMatrixImplementation) {
   std::mt19937 random(42);
   std::uniform_real_distribution<double> pixel(0, 999);
   std::uniform_real_distribution<double> height(-100, 900);
+  // Every fifth point at the edge of the posts' reach and far above or
+  // below the camera model's heights, where the solution starts from
+  // farther away.
+  std::uniform_real_distribution<double> farPixel(-30, 1029);
+  std::uniform_real_distribution<double> farHeight(-3000, 6000);
   int solved = 0;
   for (Built& b : models()) {
     TAV& m = *b.model;
     ASSERT_TRUE(m.getIsInitialized());
     const double heightOffset = m.HEIGHT_OFF;
     for (int i = 0; i < 150; ++i) {
-      const zel::PixelCoordinate p(pixel(random), pixel(random));
+      const bool far = i % 5 == 4;
+      const zel::PixelCoordinate p = far ? zel::PixelCoordinate(farPixel(random), farPixel(random))
+                                         : zel::PixelCoordinate(pixel(random), pixel(random));
       const bool override = i % 2 == 1;
-      const double h = heightOffset - 400 + height(random);
+      const double h = heightOffset + (far ? farHeight(random) : height(random) - 400);
       SCOPED_TRACE(::testing::Message() << "pixel " << p.x << ", " << p.y << " override "
                                         << override << " height " << h);
       const reference::Answer want = reference::imageToGround(m, p, override, h);
@@ -123,6 +130,40 @@ TEST(GeolocationEquivalence, ImageToGroundMatchesTheMatrixImplementation) {
     }
   }
   EXPECT_GT(solved, 400);
+}
+
+TEST(GeolocationEquivalence, GroundPointsFarOffTheImageMatchTheMatrixImplementation) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> pixel(-3000, 4000);
+  std::uniform_real_distribution<double> height(-3000, 6000);
+  Matrix imageCovariance(3, 3);
+  imageCovariance = 0.0;
+  imageCovariance(1, 1) = imageCovariance(2, 2) = imageCovariance(3, 3) = 1.0;
+  int solved = 0;
+  for (Built& b : models()) {
+    TAV& m = *b.model;
+    for (int i = 0; i < 60; ++i) {
+      const double line = pixel(random), sample = pixel(random), h = m.HEIGHT_OFF + height(random);
+      SCOPED_TRACE(::testing::Message()
+                   << "line " << line << " sample " << sample << " height " << h);
+      double X1 = 0, Y1 = 0, Z1 = 0, X2 = 0, Y2 = 0, Z2 = 0;
+      Matrix covariance1, covariance2;
+      const bool want =
+          reference::calcGroundPoint(m, line, sample, h, 3.0, X1, Y1, Z1, covariance1);
+      const bool got =
+          m.calcGroundPoint(line, sample, imageCovariance, h, 3.0, X2, Y2, Z2, covariance2, 0.0);
+      ASSERT_EQ(got, want);
+      if (!want) continue;
+      ++solved;
+      EXPECT_NEAR(X2, X1, METRES);
+      EXPECT_NEAR(Y2, Y1, METRES);
+      EXPECT_NEAR(Z2, Z1, METRES);
+      for (int r = 1; r <= 3; ++r) {
+        for (int c = 1; c <= 3; ++c) expectRelative(covariance2(r, c), covariance1(r, c), 1e-7);
+      }
+    }
+  }
+  EXPECT_GT(solved, 150);
 }
 
 TEST(GeolocationEquivalence, BatchAnswersEqualSingleCalls) {
