@@ -8,6 +8,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "internal/ExceptionText.h"
 #include "model/TAV.h"
@@ -427,7 +429,8 @@ TEST(ElevationIndex, RegularLatticesMatchTheScan) {
         qx = column0 + layout.columnStep * std::round((qx - column0) / layout.columnStep);
       queries.emplace_back(qy, qx);
     }
-    for (const auto& [qy, qx] : queries) {
+    for (const std::pair<double, double>& query : queries) {
+      const double qy = query.first, qx = query.second;
       for (double radius : {0.0, 2.5, 1e9}) {
         std::vector<double> indexed;
         const std::string failure =
