@@ -624,7 +624,7 @@ bool RemainderFit::predict(const RpcCamera& rpc, const Observation& observation,
   fitVariables(rpc, observation, l, s, h);
   if (!(std::fabs(l) <= FIT_DOMAIN && std::fabs(s) <= FIT_DOMAIN && std::fabs(h) <= FIT_DOMAIN))
     return false;
-  double v[4];
+  double v[4];  // X, Y, Z and a fourth sum that is not needed
   rpc::dot4Terms(coefficients[0], coefficients[1], coefficients[2], coefficients[2], l, s, h, v);
   remainder = {v[0], v[1], v[2]};
   return true;
