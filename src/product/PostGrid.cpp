@@ -68,19 +68,21 @@ PostGrid::PostGrid(const std::vector<ElevationPoint>& points, double size)
 
 namespace {
 
-int greatestCommonDivisor(long long a, long long b) {
+// Of two non-negative numbers (positions of int posts differ by less than
+// 2^32, which a long long holds).
+long long greatestCommonDivisor(long long a, long long b) {
   while (b != 0) {
     const long long r = a % b;
     a = b;
     b = r;
   }
-  return static_cast<int>(a);
+  return a;
 }
 
 // Along one axis of the lattice (first value `first`, step `step`, `count`
 // values): the last value at or before `v` (index in `before`, -1 for none)
 // and the first at or after it (`after`, -1 for none).
-void bracket(double v, double first, int step, long long count, long long& before,
+void bracket(double v, double first, long long step, long long count, long long& before,
              long long& after) {
   const double last = first + static_cast<double>(step) * static_cast<double>(count - 1);
   if (v < first) {
@@ -93,7 +95,7 @@ void bracket(double v, double first, int step, long long count, long long& befor
     after = -1;
     return;
   }
-  long long k = static_cast<long long>((v - first) / step);
+  long long k = static_cast<long long>((v - first) / static_cast<double>(step));
   // The division may round across a lattice value: step back or on.
   if (k > count - 1) k = count - 1;
   while (k > 0 && first + static_cast<double>(step) * static_cast<double>(k) > v) --k;
@@ -117,8 +119,8 @@ void PostGrid::buildLattice(const std::vector<ElevationPoint>& points) {
       columnGcd == 0 ? 1 : static_cast<long long>(maxColumn - minColumn) / columnGcd + 1;
   const double nodes = static_cast<double>(rowsOf) * static_cast<double>(columnsOf);
   if (nodes > 1.25 * static_cast<double>(count) + 16) return;
-  rowStep = rowGcd == 0 ? 1 : static_cast<int>(rowGcd);
-  columnStep = columnGcd == 0 ? 1 : static_cast<int>(columnGcd);
+  rowStep = rowGcd == 0 ? 1 : rowGcd;
+  columnStep = columnGcd == 0 ? 1 : columnGcd;
   latticeRows = rowsOf;
   latticeColumns = columnsOf;
   latticeNodes.assign(static_cast<size_t>(rowsOf * columnsOf), -1);

@@ -79,7 +79,7 @@ class PostGrid {
   // lowest index of those there), -1 for an empty node. Empty when the
   // posts are on no such lattice or it would have more than 1.25 nodes a
   // post.
-  int rowStep = 0, columnStep = 0;
+  long long rowStep = 0, columnStep = 0;  // up to 2^32 - 1
   long long latticeRows = 0, latticeColumns = 0;
   std::vector<int> latticeNodes;
   void buildLattice(const std::vector<ElevationPoint>& points);

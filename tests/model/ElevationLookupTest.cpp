@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -445,5 +446,28 @@ TEST(ElevationIndex, RegularLatticesMatchTheScan) {
         EXPECT_EQ(indexed[1], expected[1]) << qy << " " << qx << " " << radius;
       }
     }
+  }
+}
+
+TEST(ElevationIndex, LatticeStepsWiderThanAnInt) {
+  // Rows at both ends of an int are 2^32 - 1 apart: a lattice step that
+  // does not fit an int, which must neither wrap nor size the node table.
+  const int top = std::numeric_limits<int>::min(), bottom = std::numeric_limits<int>::max();
+  std::vector<ElevationSegmentData> segments{
+      segment({post(top, 0, 100, 5), post(bottom, 0, 200, 7), post(top, 3, 300, 9)}, 9)};
+  std::vector<ElevationSegmentData> scanned = segments;
+  auto m = model();
+  for (const std::pair<double, double>& query :
+       {std::pair<double, double>{top + 2.0, 1.0}, {bottom - 1.0, 0.5}, {0.0, 0.0}}) {
+    std::vector<double> indexed;
+    const std::string failure = failureOf(
+        [&] { indexed = m->IDW_Interpolation(segments, query.first, query.second, 4, 0); });
+    const std::vector<double> expected = scanLookup(*m, scanned, query.first, query.second, 0);
+    if (expected.empty()) {
+      EXPECT_EQ(failure, NO_POST) << query.first;
+      continue;
+    }
+    ASSERT_EQ(failure, "") << query.first;
+    EXPECT_EQ(indexed, expected) << query.first;
   }
 }
