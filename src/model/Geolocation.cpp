@@ -168,6 +168,11 @@ ObservationTerms observationTerms(const RpcCamera& rpc, const Observation& obser
   return t;
 }
 
+// The observation's height normalised by the camera (the fit's third variable).
+double normalisedHeight(const RpcCamera& rpc, const Observation& observation) {
+  return (observation.heightFeet * TAV::M_PER_FT - rpc.heightOff) * rpc.inverseHeightScale;
+}
+
 // Step 5: the condition that the point lies on the ellipsoid raised by
 // the observation's height: its A element, its row of B and its misclosure.
 void ellipsoidCondition(const Vec3& G, const ObservationTerms& t, Linearisation& out) {
@@ -299,15 +304,17 @@ Mat3 inverseByMatrixLibrary(const Mat3& m) {
   return r;
 }
 
-}  // namespace
-
-namespace {
+GEOLOCATION_INLINE double determinant(const Mat3& m) {
+  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) +
+         m[0][1] * (m[1][2] * m[2][0] - m[1][0] * m[2][2]) +
+         m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
 
 GEOLOCATION_INLINE Mat3 inverseInline(const Mat3& m) {
   const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
   const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
   const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
-  const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+  const double det = determinant(m);
   if (det == 0) return inverseByMatrixLibrary(m);
   const double f = 1.0 / det;
   Mat3 r{};
@@ -469,7 +476,8 @@ Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, cons
     conv = correctionMetres(delta);
     Vec3 remainder;
     if (iteration == 1 && conv > TOLERANCE_M &&
-        begin.remainder.predict(rpc, observation, remainder)) {
+        begin.remainder.predict(terms.line, terms.sample, normalisedHeight(rpc, observation),
+                                remainder)) {
       // A better estimate for the next iteration; the move counts as part
       // of this correction where dz is carried across it.
       for (int i = 0; i < 3; ++i) {
@@ -525,15 +533,6 @@ Outcome solveWeighted(const RpcCamera& rpc, const Observation& observation, cons
 
 namespace {
 
-// The fit's variables of an observation: its normalised line, sample and
-// height.
-void fitVariables(const RpcCamera& rpc, const Observation& observation, double& l, double& s,
-                  double& h) {
-  l = (observation.line - rpc.lineOff) / rpc.lineScale;
-  s = (observation.sample - rpc.sampOff) / rpc.sampScale;
-  h = (observation.heightFeet * TAV::M_PER_FT - rpc.heightOff) * rpc.inverseHeightScale;
-}
-
 // The fit is used a little beyond the nodes, never far outside them.
 constexpr double FIT_DOMAIN = 1.05;
 // Largest misfit (metres, summed over X, Y, Z as the convergence test sums
@@ -576,12 +575,9 @@ bool choleskySolve(std::vector<double>& a, int n, std::vector<double>& b, int rh
 // conditions on three unknowns), here without the rounding that weights far
 // apart bring; false for a singular or non-finite B.
 bool unweightedStep(const Linearisation& lin, Vec3& delta) {
-  const Mat3& m = lin.B;
-  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) +
-                     m[0][1] * (m[1][2] * m[2][0] - m[1][0] * m[2][2]) +
-                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  const double det = determinant(lin.B);
   if (!std::isfinite(det) || det == 0) return false;
-  delta = multiply(inverseInline(m), lin.F);
+  delta = multiply(inverseInline(lin.B), lin.F);
   return std::isfinite(delta[0]) && std::isfinite(delta[1]) && std::isfinite(delta[2]);
 }
 
@@ -617,11 +613,8 @@ bool firstAndSolution(const RpcCamera& rpc, const ImageLinearisation& start,
 
 }  // namespace
 
-bool RemainderFit::predict(const RpcCamera& rpc, const Observation& observation,
-                           Vec3& remainder) const {
+bool RemainderFit::predict(double l, double s, double h, Vec3& remainder) const {
   if (!usable) return false;
-  double l = 0, s = 0, h = 0;
-  fitVariables(rpc, observation, l, s, h);
   if (!(std::fabs(l) <= FIT_DOMAIN && std::fabs(s) <= FIT_DOMAIN && std::fabs(h) <= FIT_DOMAIN))
     return false;
   double v[4];  // X, Y, Z and a fourth sum that is not needed
@@ -649,9 +642,9 @@ RemainderFit fitRemainder(const RpcCamera& rpc, const ImageLinearisation& start)
         Vec3 first{}, solution{};
         if (!firstAndSolution(rpc, start, observation, first, solution)) return fit;
         Node node;
-        double nl = 0, ns = 0, nh = 0;  // the node as predict sees it
-        fitVariables(rpc, observation, nl, ns, nh);
-        rpc::terms(nl, ns, nh, node.T);
+        // The node as the adjustment hands it to predict.
+        const ObservationTerms terms = observationTerms(rpc, observation);
+        rpc::terms(terms.line, terms.sample, normalisedHeight(rpc, observation), node.T);
         for (int i = 0; i < 3; ++i) node.remainder[i] = solution[i] - first[i];
         nodes.push_back(node);
       }

@@ -187,10 +187,10 @@ VUZIZA_HIDDEN void lineariseImageInto(const RpcCamera& rpc, const Vec3& estimate
 struct RemainderFit {
   bool usable = false;
   double coefficients[3][rpc::TERM_COUNT] = {};
-  // The fitted remainder for `observation` into `remainder`; false (and
-  // nothing written) outside the fit's domain or when it is not usable.
-  VUZIZA_HIDDEN bool predict(const RpcCamera& rpc, const Observation& observation,
-                             Vec3& remainder) const;
+  // The fitted remainder for an observation's normalised line, sample and
+  // height into `remainder`; false (and nothing written) outside the fit's
+  // domain or when it is not usable.
+  VUZIZA_HIDDEN bool predict(double line, double sample, double height, Vec3& remainder) const;
 };
 
 // An adjustment's start: the linearisation at the start estimate and the

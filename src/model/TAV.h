@@ -3,6 +3,7 @@
 // the ICHIPB chip mapping and the product's elevation posts.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -318,20 +319,29 @@ class TAV {
   // (bit patterns; none at first), so a single ground-to-image call
   // multiplies instead of dividing.
   struct InverseGroundScales {
-    std::array<std::uint64_t, 3> scaleBits{};
+    double scales[3] = {0, 0, 0};
     bool taken = false;
     double inverse[3] = {0, 0, 0};
   };
   InverseGroundScales inverseGroundScales;
   const double* inverseScalesOfGround() {
     const double scales[3] = {LONG_SCALE, LAT_SCALE, HEIGHT_SCALE};
-    std::uint64_t bits[3];
-    std::memcpy(bits, scales, sizeof bits);
     const InverseGroundScales& cache = inverseGroundScales;
-    return cache.taken && ((bits[0] ^ cache.scaleBits[0]) | (bits[1] ^ cache.scaleBits[1]) |
-                           (bits[2] ^ cache.scaleBits[2])) == 0
-               ? cache.inverse
-               : takeInverseScalesOfGround();
+    return cache.taken && sameBits(scales, cache.scales, 3) ? cache.inverse
+                                                            : takeInverseScalesOfGround();
+  }
+  // True when `count` doubles have the same bit patterns (as memcmp would),
+  // compared in one pass without a branch or a call: the test of the
+  // caches above and below, made on every query.
+  static bool sameBits(const double* a, const double* b, std::size_t count) {
+    std::uint64_t difference = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a + i, sizeof x);
+      std::memcpy(&y, b + i, sizeof y);
+      difference |= x ^ y;
+    }
+    return difference == 0;
   }
   const double* takeInverseScalesOfGround();
   // getElevation's work on plain numbers: elevation (metres) and its sigma
@@ -383,16 +393,11 @@ class TAV {
                : solveChipTransform();
   }
   static bool sameCorners(const zel::Quad& a, const zel::Quad& b) {
-    // The same bit patterns, all eight compared without a branch between
-    // them (a corner that changed only between 0 and -0 has the mapping
-    // solved again, which gives the same mapping).
+    // The same bit patterns (a corner that changed only between 0 and -0
+    // has the mapping solved again, which gives the same mapping).
     const double left[8] = {a.ul.x, a.ul.y, a.ur.x, a.ur.y, a.lr.x, a.lr.y, a.ll.x, a.ll.y};
     const double right[8] = {b.ul.x, b.ul.y, b.ur.x, b.ur.y, b.lr.x, b.lr.y, b.ll.x, b.ll.y};
-    std::uint64_t l[8], r[8], difference = 0;
-    std::memcpy(l, left, sizeof l);
-    std::memcpy(r, right, sizeof r);
-    for (int i = 0; i < 8; ++i) difference |= l[i] ^ r[i];
-    return difference == 0;
+    return sameBits(left, right, 8);
   }
   const ChipTransform& solveChipTransform();
   void solveDirection(const zel::Quad& target, const zel::Quad& source, Direction& direction);

@@ -1,8 +1,6 @@
 // RPC ground-to-image, ECEF helpers and the partial derivatives of image
 // coordinates by ECEF position.
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include "../geodesy/CommonModel.h"
 #include "Geolocation.h"
@@ -25,8 +23,10 @@ zel::PixelCoordinate TAV::groundToFullImage(const zel::DecimalCoordinate& ground
 const double* TAV::takeInverseScalesOfGround() {
   const double scales[3] = {LONG_SCALE, LAT_SCALE, HEIGHT_SCALE};
   InverseGroundScales& cache = inverseGroundScales;
-  std::memcpy(cache.scaleBits.data(), scales, sizeof scales);
-  for (int i = 0; i < 3; ++i) cache.inverse[i] = 1 / scales[i];
+  for (int i = 0; i < 3; ++i) {
+    cache.scales[i] = scales[i];
+    cache.inverse[i] = 1 / scales[i];
+  }
   cache.taken = true;
   return cache.inverse;
 }

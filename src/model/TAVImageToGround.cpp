@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include "../geodesy/CommonModel.h"
 #include "../geodesy/PositionError.h"
@@ -56,41 +54,20 @@ geolocation::Vec3 vec3Of(const RowVector& v) { return {v(1), v(2), v(3)}; }
 constexpr size_t START_KEY_SIZE = 10 + 4 * rpc::TERM_COUNT + 3;
 using StartKey = std::array<double, START_KEY_SIZE>;
 
+// The camera's offsets and scales, in the key's order.
+std::array<double, 10> scalarsOf(const geolocation::RpcCamera& rpc) {
+  return {rpc.lineOff,   rpc.sampOff,   rpc.latOff,   rpc.longOff,   rpc.heightOff,
+          rpc.lineScale, rpc.sampScale, rpc.latScale, rpc.longScale, rpc.heightScale};
+}
+
 StartKey startKeyOf(const geolocation::RpcCamera& rpc, const geolocation::Vec3& origin) {
   StartKey key{};
-  const double scalars[10] = {rpc.lineOff,   rpc.sampOff,   rpc.latOff,    rpc.longOff,
-                              rpc.heightOff, rpc.lineScale, rpc.sampScale, rpc.latScale,
-                              rpc.longScale, rpc.heightScale};
-  double* out = std::copy(scalars, scalars + 10, key.begin());
+  const std::array<double, 10> scalars = scalarsOf(rpc);
+  double* out = std::copy(scalars.begin(), scalars.end(), key.begin());
   for (const double* c : {rpc.lineNum, rpc.lineDen, rpc.sampNum, rpc.sampDen})
     out = std::copy(c, c + rpc::TERM_COUNT, out);
   std::copy(origin.begin(), origin.end(), out);
   return key;
-}
-
-// True when `key` is startKeyOf(rpc, origin), read in place: the bit
-// patterns compared (as memcmp would), in one pass without a call.
-bool sameBits(const double* a, const double* b, size_t count) {
-  std::uint64_t difference = 0;
-  for (size_t i = 0; i < count; ++i) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a + i, sizeof x);
-    std::memcpy(&y, b + i, sizeof y);
-    difference |= x ^ y;
-  }
-  return difference == 0;
-}
-
-bool sameStartKey(const StartKey& key, const geolocation::RpcCamera& rpc,
-                  const geolocation::Vec3& origin) {
-  const double scalars[10] = {rpc.lineOff,   rpc.sampOff,   rpc.latOff,    rpc.longOff,
-                              rpc.heightOff, rpc.lineScale, rpc.sampScale, rpc.latScale,
-                              rpc.longScale, rpc.heightScale};
-  const double* k = key.data();
-  constexpr size_t N = rpc::TERM_COUNT;
-  return sameBits(k, scalars, 10) && sameBits(k + 10, rpc.lineNum, N) &&
-         sameBits(k + 10 + N, rpc.lineDen, N) && sameBits(k + 10 + 2 * N, rpc.sampNum, N) &&
-         sameBits(k + 10 + 3 * N, rpc.sampDen, N) && sameBits(k + 10 + 4 * N, origin.data(), 3);
 }
 
 }  // namespace
@@ -98,6 +75,16 @@ bool sameStartKey(const StartKey& key, const geolocation::RpcCamera& rpc,
 struct TAV::AdjustmentStart {
   StartKey key{};
   geolocation::Start start;
+
+  // True when `key` is startKeyOf(rpc, origin), read in place (no key is
+  // built on the way of every query).
+  bool keyedBy(const geolocation::RpcCamera& rpc, const geolocation::Vec3& origin) const {
+    const double* k = key.data();
+    constexpr size_t N = rpc::TERM_COUNT;
+    return sameBits(k, scalarsOf(rpc).data(), 10) && sameBits(k + 10, rpc.lineNum, N) &&
+           sameBits(k + 10 + N, rpc.lineDen, N) && sameBits(k + 10 + 2 * N, rpc.sampNum, N) &&
+           sameBits(k + 10 + 3 * N, rpc.sampDen, N) && sameBits(k + 10 + 4 * N, origin.data(), 3);
+  }
 
   // The image part of a pixel's observation covariance (image variance 1:
   // the line and sample variances of observationCovariance) for the model
@@ -128,7 +115,8 @@ struct TAV::AdjustmentStart {
 const geolocation::Start& TAV::startOfAdjustment(const geolocation::RpcCamera& rpc) {
   const geolocation::Vec3 origin = vec3Of(originECEF);
   if (!adjustmentStart) adjustmentStart = std::make_shared<AdjustmentStart>();
-  else if (sameStartKey(adjustmentStart->key, rpc, origin)) return adjustmentStart->start;
+  else if (adjustmentStart->keyedBy(rpc, origin))
+    return adjustmentStart->start;
   const StartKey key = startKeyOf(rpc, origin);
   const geolocation::Frame frame(rpc.longOff * DEG_TO_RAD, rpc.latOff * DEG_TO_RAD);
   geolocation::Start& start = adjustmentStart->start;
