@@ -7,6 +7,9 @@
 namespace zel {
 namespace internal {
 
+// The failure of a query at a pixel whose x or y is NaN.
+constexpr const char* PIXEL_NOT_A_NUMBER = "The pixel coordinate is not a number";
+
 // The message in a BaseException text `raw` (as BaseException::what()
 // gives it): without the matrix library's preamble line and "Runtime
 // error:- " prefix, its lines joined by blanks up to the first blank line

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../geodesy/CommonModel.h"
+#include "../internal/Constants.h"
 #include "TAV.h"
 
 #if defined(__GNUC__)
@@ -18,10 +19,10 @@ namespace geolocation {
 
 namespace {
 
-constexpr double DEG_TO_RAD = 0.017453292519943295;  // exact pi/180
-constexpr double RAD_TO_DEG = 57.29577951308232;     // exact 180/pi
-constexpr double ONE_MINUS_E2 = 0.9933056200098587;  // 1 - e^2, WGS 84
-constexpr double A_SQUARED_M = 40680631590769.0;     // a^2, square metres
+constexpr double DEG_TO_RAD = zel::internal::RADIANS_PER_DEGREE;
+constexpr double RAD_TO_DEG = zel::internal::DEGREES_PER_RADIAN;
+constexpr double ONE_MINUS_E2 = zel::internal::WGS84_ONE_MINUS_E2;
+constexpr double A_SQUARED_M = zel::internal::WGS84_A_M * zel::internal::WGS84_A_M;  // square metres
 constexpr double TOLERANCE_M = TAV::DESIRED_PRECISION;
 constexpr int WEIGHTED_ITERATIONS = 10;
 constexpr int UNWEIGHTED_ITERATIONS = 15;
@@ -78,7 +79,7 @@ GEOLOCATION_INLINE double smallAngle(double s, double c) {
   return t + t * t2 * (-1.0 / 3 + t2 * (1.0 / 5 + t2 * (-1.0 / 7 + t2 * (1.0 / 9))));
 }
 
-constexpr double PI = 3.141592653589793;
+constexpr double PI = zel::internal::PI;
 
 // Step 2: the normalised line and sample the camera predicts, and M, the
 // negated derivatives of both by longitude, latitude (radians) and height

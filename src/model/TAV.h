@@ -206,6 +206,16 @@ class TAV {
   zel::ErrorCoordinate imageToGround(zel::PixelCoordinate chipPixel);
   zel::ErrorCoordinate imageToGroundOverrideHeight(zel::PixelCoordinate chipPixel,
                                                    bool overrideHeight, double height);
+  // Chip pixel to ground on the ellipsoid raised by `heightMetres`, whose
+  // one-sigma accuracy `heightSigmaMetres` the caller gives: no post is
+  // looked up, so every pixel of the image is answered, however far from the
+  // posts (or with none). (latitude, longitude degrees, elevation metres,
+  // CE90, LE90 metres.) Throws `BaseException*` when a pixel coordinate or
+  // the height is not a finite number ("... is not a number"), when the
+  // sigma is not a positive finite number ("Invalid elevation accuracy"),
+  // and where the solution does not converge.
+  zel::ErrorCoordinate imageToGroundAtHeight(zel::PixelCoordinate chipPixel, double heightMetres,
+                                             double heightSigmaMetres);
   // Many chip pixels at once on this model (TAVBatch.cpp), in input order.
   // A point that fails does not stop the others: its latitude, longitude,
   // elevation, CE90 and LE90 are NaN and, when `errors` is given, it is
@@ -221,6 +231,12 @@ class TAV {
   std::vector<zel::ErrorCoordinate> imageToGroundOverrideHeight(
       const std::vector<zel::PixelCoordinate>& chipPixels, const std::vector<double>& heights,
       std::vector<std::string>* errors = nullptr);
+  // imageToGroundAtHeight for many chip pixels, reported as the batch
+  // calls above: `heightsMetres` and `heightSigmasMetres` each hold one
+  // value for all points or one per point (another size fails every point).
+  std::vector<zel::ErrorCoordinate> imageToGroundAtHeight(
+      const std::vector<zel::PixelCoordinate>& chipPixels, const std::vector<double>& heightsMetres,
+      const std::vector<double>& heightSigmasMetres, std::vector<std::string>* errors = nullptr);
   // Ground points (degrees, metres above the ellipsoid) to chip pixels.
   std::vector<zel::PixelCoordinate> groundToImage(
       const std::vector<zel::DecimalCoordinate>& grounds);
@@ -366,12 +382,31 @@ class TAV {
     std::array<double, 3> geodetic{};  // longitude, latitude radians, height metres
     double latitude = 0, longitude = 0;
   };
+  // Where a point's height and its one-sigma accuracy (metres) come from.
+  struct HeightChoice {
+    bool heightGiven = false;  // false: the posts' elevation
+    double height = 0;
+    bool sigmaGiven = false;  // false: the posts' accuracy (posts are looked up)
+    double sigma = 0;
+    static HeightChoice fromPosts() { return {}; }
+    static HeightChoice overriding(bool given, double metres) { return {given, metres, false, 0}; }
+    static HeightChoice atHeight(double metres, double sigmaMetres) {
+      return {true, metres, true, sigmaMetres};
+    }
+  };
   // Image to ground at a chip pixel with the camera `rpc` of this model;
-  // throws as I2GOverrideHeight does.
+  // throws as I2GOverrideHeight (or imageToGroundAtHeight) does.
   // `start`: the adjustment's start for `rpc` when the caller holds it.
   void solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordinate& chipPixel,
-                  bool overrideHeight, double height, PointSolution& out,
+                  const HeightChoice& height, PointSolution& out,
                   const geolocation::Start* start = nullptr);
+  // solvePixel with this model's camera, as (latitude, longitude, elevation, CE90, LE90).
+  zel::ErrorCoordinate solveOnePixel(const zel::PixelCoordinate& chipPixel,
+                                     const HeightChoice& height);
+  // The batch work: point i at heightOf(i).
+  template <typename HeightOf>
+  std::vector<zel::ErrorCoordinate> solveBatch(const std::vector<zel::PixelCoordinate>& chipPixels,
+                                               HeightOf heightOf, std::vector<std::string>* errors);
   // The imaging locus of getImagingLocus with its iteration started at
   // `start` (ECEF metres) instead of at the ground point of chip pixel (0, 0).
   zel::ECEFRay imagingLocusFrom(const std::array<double, 3>& start,

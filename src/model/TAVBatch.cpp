@@ -39,27 +39,30 @@ void answerPoint(size_t i, Solve solve, std::vector<zel::ErrorCoordinate>& resul
   if (errors != nullptr) (*errors)[i] = message.empty() ? "image to ground failed" : message;
 }
 
-}  // namespace
-
-std::vector<zel::ErrorCoordinate> TAV::imageToGround(
-    const std::vector<zel::PixelCoordinate>& chipPixels, std::vector<std::string>* errors) {
-  return imageToGroundOverrideHeight(chipPixels, std::vector<double>{NOT_A_NUMBER}, errors);
+// True when `values` holds one value for all `count` points or one per point.
+bool oneOrEach(const std::vector<double>& values, size_t count) {
+  return values.size() == 1 || values.size() == count;
 }
 
-std::vector<zel::ErrorCoordinate> TAV::imageToGroundOverrideHeight(
-    const std::vector<zel::PixelCoordinate>& chipPixels, const std::vector<double>& heights,
+double valueFor(const std::vector<double>& values, size_t i) {
+  return values.size() == 1 ? values[0] : values[i];
+}
+
+std::vector<zel::ErrorCoordinate> failAll(size_t count, const char* message,
+                                          std::vector<std::string>* errors) {
+  if (errors != nullptr) errors->assign(count, message);
+  return std::vector<zel::ErrorCoordinate>(count, failedPoint());
+}
+
+}  // namespace
+
+template <typename HeightOf>
+std::vector<zel::ErrorCoordinate> TAV::solveBatch(
+    const std::vector<zel::PixelCoordinate>& chipPixels, HeightOf heightOf,
     std::vector<std::string>* errors) {
   const size_t count = chipPixels.size();
   std::vector<zel::ErrorCoordinate> results(count);
   if (errors != nullptr) errors->assign(count, std::string());
-  const bool oneHeight = heights.size() == 1;
-  if (!oneHeight && heights.size() != count) {
-    for (size_t i = 0; i < count; ++i) {
-      results[i] = failedPoint();
-      if (errors != nullptr) (*errors)[i] = "one height for all points, or one per point";
-    }
-    return results;
-  }
   // The camera and the adjustment's start are taken once for all points.
   std::unique_ptr<geolocation::RpcCamera> rpc;
   geolocation::Start start;
@@ -73,22 +76,55 @@ std::vector<zel::ErrorCoordinate> TAV::imageToGroundOverrideHeight(
     rpc.reset();
   }
   for (size_t i = 0; i < count; ++i) {
-    const double height = oneHeight ? heights[0] : heights[i];
     answerPoint(
         i,
         [&] {
-          const bool fromPosts = std::isnan(height);
-          if (!rpc) {
-            return fromPosts ? imageToGround(chipPixels[i])
-                             : imageToGroundOverrideHeight(chipPixels[i], true, height);
-          }
+          const HeightChoice height = heightOf(i);
+          if (!rpc) return solveOnePixel(chipPixels[i], height);
           PointSolution s;
-          solvePixel(*rpc, chipPixels[i], !fromPosts, height, s, &start);
+          solvePixel(*rpc, chipPixels[i], height, s, &start);
           return zel::ErrorCoordinate(s.latitude, s.longitude, s.elevation, s.ce90, s.le90);
         },
         results, errors);
   }
   return results;
+}
+
+std::vector<zel::ErrorCoordinate> TAV::imageToGround(
+    const std::vector<zel::PixelCoordinate>& chipPixels, std::vector<std::string>* errors) {
+  return solveBatch(
+      chipPixels, [](size_t) { return HeightChoice::fromPosts(); }, errors);
+}
+
+std::vector<zel::ErrorCoordinate> TAV::imageToGroundOverrideHeight(
+    const std::vector<zel::PixelCoordinate>& chipPixels, const std::vector<double>& heights,
+    std::vector<std::string>* errors) {
+  if (!oneOrEach(heights, chipPixels.size()))
+    return failAll(chipPixels.size(), "one height for all points, or one per point", errors);
+  return solveBatch(
+      chipPixels,
+      [&](size_t i) {
+        const double height = valueFor(heights, i);
+        return HeightChoice::overriding(!std::isnan(height), height);
+      },
+      errors);
+}
+
+std::vector<zel::ErrorCoordinate> TAV::imageToGroundAtHeight(
+    const std::vector<zel::PixelCoordinate>& chipPixels, const std::vector<double>& heightsMetres,
+    const std::vector<double>& heightSigmasMetres, std::vector<std::string>* errors) {
+  const size_t count = chipPixels.size();
+  if (!oneOrEach(heightsMetres, count))
+    return failAll(count, "one height for all points, or one per point", errors);
+  if (!oneOrEach(heightSigmasMetres, count))
+    return failAll(count, "one height sigma for all points, or one per point", errors);
+  return solveBatch(
+      chipPixels,
+      [&](size_t i) {
+        return HeightChoice::atHeight(valueFor(heightsMetres, i),
+                                      valueFor(heightSigmasMetres, i));
+      },
+      errors);
 }
 
 std::vector<zel::PixelCoordinate> TAV::groundToImage(

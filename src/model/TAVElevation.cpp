@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../internal/Constants.h"
+#include "../internal/ExceptionText.h"
 
 #include "TAV.h"
 
@@ -139,6 +140,8 @@ void TAV::getElevation(zel::PixelCoordinate fullPixel, I2GResult& result) {
 }
 
 void TAV::elevationAt(const zel::PixelCoordinate& fullPixel, double& elevation, double& sigma) {
+  if (std::isnan(fullPixel.x) || std::isnan(fullPixel.y))
+    throw new BaseException(zel::internal::PIXEL_NOT_A_NUMBER);
   const zel::PixelCoordinate cp = full2chip(fullPixel);
   double radius = 0;
   if (isForm1(elevationFormat)) {

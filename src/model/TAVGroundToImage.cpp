@@ -3,14 +3,15 @@
 #include <cmath>
 
 #include "../geodesy/CommonModel.h"
+#include "../internal/Constants.h"
 #include "Geolocation.h"
 #include "TAV.h"
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
-constexpr double DEG_TO_RAD = 0.017453292519943295;  // exact pi/180
-constexpr double RAD_TO_DEG = 57.29577951308232;     // exact 180/pi
+constexpr double PI = zel::internal::PI;
+constexpr double DEG_TO_RAD = zel::internal::RADIANS_PER_DEGREE;
+constexpr double RAD_TO_DEG = zel::internal::DEGREES_PER_RADIAN;
 
 }  // namespace
 

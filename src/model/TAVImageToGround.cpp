@@ -7,14 +7,18 @@
 
 #include "../geodesy/CommonModel.h"
 #include "../geodesy/PositionError.h"
+#include "../internal/Constants.h"
+#include "../internal/ExceptionText.h"
 #include "Geolocation.h"
 #include "TAV.h"
 
 namespace {
 
-constexpr double RAD_TO_DEG = 57.29577951308232;  // exact 180/pi
-constexpr double DEG_TO_RAD = 0.017453292519943295;  // exact pi/180
+constexpr double RAD_TO_DEG = zel::internal::DEGREES_PER_RADIAN;
+constexpr double DEG_TO_RAD = zel::internal::RADIANS_PER_DEGREE;
 constexpr const char* NOT_CONVERGED = "Image to ground solution did not converge";
+constexpr const char* HEIGHT_NOT_A_NUMBER = "The height is not a number";
+constexpr const char* BAD_ACCURACY = "Invalid elevation accuracy";
 
 geolocation::Mat3 toMat3(const Matrix& m) {
   geolocation::Mat3 r{};
@@ -131,14 +135,22 @@ I2GResult TAV::I2G(zel::PixelCoordinate chipPixel) {
 }
 
 void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordinate& chipPixel,
-                     bool overrideHeight, double heightMetres, PointSolution& out,
+                     const HeightChoice& height, PointSolution& out,
                      const geolocation::Start* start) {
+  if (std::isnan(chipPixel.x) || std::isnan(chipPixel.y))
+    throw new BaseException(zel::internal::PIXEL_NOT_A_NUMBER);
   const zel::PixelCoordinate full = chip2full(chipPixel);
   double postsElevation = 0;
-  elevationAt(full, postsElevation, out.elevationSigma);
+  if (height.sigmaGiven) {
+    if (!std::isfinite(height.height)) throw new BaseException(HEIGHT_NOT_A_NUMBER);
+    if (!(height.sigma > 0) || !std::isfinite(height.sigma)) throw new BaseException(BAD_ACCURACY);
+    out.elevationSigma = height.sigma;
+  } else {
+    elevationAt(full, postsElevation, out.elevationSigma);
+  }
   out.line = full.y + (blockRow - 1) * BLOCKSIZE;
   out.sample = full.x + (blockColumn - 1) * BLOCKSIZE;
-  out.elevation = overrideHeight ? heightMetres : postsElevation;
+  out.elevation = height.heightGiven ? height.height : postsElevation;
 
   const geolocation::Observation observation{out.line, out.sample, toFeet(out.elevation)};
   geolocation::Mat3 covariance{};
@@ -167,7 +179,8 @@ void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordina
 
 std::array<double, 3> TAV::groundPointOfPixel(const zel::PixelCoordinate& chipPixel) {
   PointSolution s;
-  solvePixel(geolocation::RpcCamera(*this, inverseScalesOfGround()), chipPixel, false, 0.0, s);
+  solvePixel(geolocation::RpcCamera(*this, inverseScalesOfGround()), chipPixel,
+             HeightChoice::fromPosts(), s);
   return s.ecef;
 }
 
@@ -175,7 +188,8 @@ I2GResult TAV::I2GOverrideHeight(zel::PixelCoordinate chipPixel, bool overrideHe
                                  double heightMetres) {
   I2GResult result;
   PointSolution s;
-  solvePixel(geolocation::RpcCamera(*this, inverseScalesOfGround()), chipPixel, overrideHeight, heightMetres, s);
+  solvePixel(geolocation::RpcCamera(*this, inverseScalesOfGround()), chipPixel,
+             HeightChoice::overriding(overrideHeight, heightMetres), s);
   result.line = s.line;
   result.sample = s.sample;
   result.elevation = s.elevation;
@@ -199,8 +213,18 @@ zel::ErrorCoordinate TAV::imageToGround(zel::PixelCoordinate chipPixel) {
 
 zel::ErrorCoordinate TAV::imageToGroundOverrideHeight(zel::PixelCoordinate chipPixel,
                                                       bool overrideHeight, double heightMetres) {
+  return solveOnePixel(chipPixel, HeightChoice::overriding(overrideHeight, heightMetres));
+}
+
+zel::ErrorCoordinate TAV::imageToGroundAtHeight(zel::PixelCoordinate chipPixel,
+                                                double heightMetres, double heightSigmaMetres) {
+  return solveOnePixel(chipPixel, HeightChoice::atHeight(heightMetres, heightSigmaMetres));
+}
+
+zel::ErrorCoordinate TAV::solveOnePixel(const zel::PixelCoordinate& chipPixel,
+                                        const HeightChoice& height) {
   PointSolution s;
-  solvePixel(geolocation::RpcCamera(*this, inverseScalesOfGround()), chipPixel, overrideHeight, heightMetres, s);
+  solvePixel(geolocation::RpcCamera(*this, inverseScalesOfGround()), chipPixel, height, s);
   return zel::ErrorCoordinate(s.latitude, s.longitude, s.elevation, s.ce90, s.le90);
 }
 

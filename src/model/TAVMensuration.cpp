@@ -6,14 +6,15 @@
 #include <string>
 
 #include "../geodesy/CommonModel.h"
+#include "../internal/Constants.h"
 #include "../internal/Vectors.h"
 #include "Geolocation.h"
 #include "TAV.h"
 
 namespace {
 
-constexpr double RAD_TO_DEG = 57.29577951308232;  // exact 180/pi
-constexpr double LOCUS_TOLERANCE = 0.001;         // metres
+constexpr double RAD_TO_DEG = zel::internal::DEGREES_PER_RADIAN;
+constexpr double LOCUS_TOLERANCE = 0.001;  // metres
 constexpr int LOCUS_ITERATIONS = 10;
 constexpr const char* SUN_BELOW_HORIZON =
     "No shadow measurement: the sun is at or below the horizon at the image time";

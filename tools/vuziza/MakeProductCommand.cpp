@@ -7,6 +7,7 @@
 
 #include "Command.h"
 #include "Commands.h"
+#include "internal/Constants.h"
 #include "nitf/NITF.h"
 #include "productkit/SyntheticProduct.h"
 #include "tre/ICHIPB.h"
@@ -16,7 +17,7 @@ namespace cli {
 
 namespace {
 
-constexpr double RADIANS_PER_DEGREE = 0.017453292519943295;
+constexpr double RADIANS_PER_DEGREE = zel::internal::RADIANS_PER_DEGREE;
 
 // Discards standard output while it lives.
 class SilencedOutput {
