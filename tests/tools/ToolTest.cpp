@@ -287,6 +287,38 @@ TEST(Tool, PointsOnStandardInputMatchTheCommandLine) {
   EXPECT_NEAR(number("elevation"), valueOf(ground.out, "elevation"), 0.01);
 }
 
+// The image spans -0.5 to width - 0.5; a coordinate that is not a number is
+// named as such; --height-sigma answers at the given height without posts,
+// and with the posts' own height and accuracy it answers as the posts do.
+TEST(Tool, ImageToGroundAtAGivenHeightAndOverTheWholeImage) {
+  const Case cases[] = {
+      {"i2g " + SAMPLE + " 511.5 -0.5", "", 0, "latitude: ", ""},
+      {"i2g " + SAMPLE + " -0.5 511.5", "", 0, "latitude: ", ""},
+      {"i2g " + SAMPLE + " 511.501 0", "", 1, "", "is outside the image of 512 x 512 pixels"},
+      {"i2g " + SAMPLE + " -0.501 0", "", 1, "", "is outside the image of 512 x 512 pixels"},
+      {"i2g " + SAMPLE + " nan 1", "", 2, "", "X is not a number: \"nan\""},
+      {"i2g " + SAMPLE, "1 NaN\n", 2, "", "line 1: Y is not a number: \"NaN\""},
+      {"i2g " + SAMPLE + " 1 1 --height-sigma 2", "", 2, "", "--height-sigma needs --height"},
+      {"i2g " + SAMPLE + " 1 1 --height 9 --height-sigma 0", "", 2, "",
+       "the height sigma must be positive"},
+      {"i2g " + SAMPLE + " 1 1 --height 9 --height-sigma x", "", 2, "",
+       "height sigma is not a number"},
+      {"i2g " + SAMPLE + " --height 300 --height-sigma 4", "511.5 511.5\n-0.5 -0.5 250\n", 0,
+       "-0.500 -0.500 35.00", ""},
+  };
+  for (const Case& c : cases) checkCase(c);
+
+  const ToolRun posts = vuziza("i2g " + SAMPLE + " 100 200");
+  ASSERT_EQ(posts.status, 0) << posts.err;
+  // LE90 2.000 m is a one-sigma accuracy of 2 / 1.6449 m.
+  const ToolRun given = vuziza("i2g " + SAMPLE + " 100 200 --height " +
+                               std::to_string(valueOf(posts.out, "elevation")) +
+                               " --height-sigma 1.2158793847650314");
+  ASSERT_EQ(given.status, 0) << given.err;
+  for (const char* key : {"latitude", "longitude", "elevation", "ce90", "le90"})
+    EXPECT_NEAR(valueOf(given.out, key), valueOf(posts.out, key), 1e-9) << key;
+}
+
 // JSON documents the tool printed, checked by one Python run: each is one
 // JSON document, or (`lines`) one per line.
 class JsonCheck {

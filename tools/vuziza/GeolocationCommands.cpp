@@ -107,13 +107,20 @@ std::vector<InputPoint> pointsOf(const Arguments& args, const std::vector<std::s
 
 int imageToGroundCommand(const std::vector<std::string>& words) {
   return runReportingStatus("i2g", [&] {
-    const Arguments args(words, {"json", "full-read", "lonlat"}, {{"height", 1}});
+    const Arguments args(words, {"json", "full-read", "lonlat"},
+                         {{"height", 1}, {"height-sigma", 1}});
     const auto& p = args.positional();
     if (p.empty()) throw UsageError("missing FILE (see --help)");
     if (p.size() != 1 && p.size() != 3) throw UsageError("expected FILE [X Y] (see --help)");
     const bool json = args.has("json"), lonLat = args.has("lonlat");
     const double height =
         args.has("height") ? parseNumber(args.values("height")[0], "height") : NOT_A_NUMBER;
+    // With a height accuracy the posts are not looked up at all.
+    const bool sigmaGiven = args.has("height-sigma");
+    const double heightSigma =
+        sigmaGiven ? parseNumber(args.values("height-sigma")[0], "height sigma") : NOT_A_NUMBER;
+    if (sigmaGiven && !(heightSigma > 0)) throw UsageError("the height sigma must be positive");
+    if (sigmaGiven && !args.has("height")) throw UsageError("--height-sigma needs --height");
     const bool fromInput = p.size() == 1;
     // Command-line points are checked before the file is read; standard
     // input is read once the product is known to open.
@@ -138,8 +145,9 @@ int imageToGroundCommand(const std::vector<std::string>& words) {
     }
     std::vector<std::string> errors;
     const std::vector<zel::ErrorCoordinate> grounds =
-        anyHeight ? model->imageToGroundOverrideHeight(pixels, heights, &errors)
-                  : model->imageToGround(pixels, &errors);
+        sigmaGiven  ? model->imageToGroundAtHeight(pixels, heights, {heightSigma}, &errors)
+        : anyHeight ? model->imageToGroundOverrideHeight(pixels, heights, &errors)
+                    : model->imageToGround(pixels, &errors);
 
     int status = 0;
     LineWriter writer(json);

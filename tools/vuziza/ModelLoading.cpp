@@ -34,7 +34,9 @@ std::unique_ptr<TAV> openProduct(const std::string& path, bool fullRead) {
 }
 
 bool insideModelImage(const TAV& model, const zel::PixelCoordinate& pixel) {
-  return pixel.x >= 0 && pixel.y >= 0 && pixel.x <= model.width - 1 && pixel.y <= model.height - 1;
+  // The image spans -0.5 to width - 0.5 (pixel centres at whole numbers).
+  return pixel.x >= -0.5 && pixel.y >= -0.5 && pixel.x <= model.width - 0.5 &&
+         pixel.y <= model.height - 0.5;
 }
 
 std::string outsideImageText(const TAV& model, const zel::PixelCoordinate& pixel) {

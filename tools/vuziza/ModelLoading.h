@@ -16,8 +16,8 @@ namespace cli {
 // clear line when the file is missing, not NITF, or not a product.
 std::unique_ptr<TAV> openProduct(const std::string& path, bool fullRead);
 
-// True when `pixel` (chip pixels) lies where image-to-ground answers: x in
-// [0, width - 1], y in [0, height - 1].
+// True when `pixel` (chip pixels) lies on the image: x in [-0.5, width - 0.5],
+// y in [-0.5, height - 0.5] (false for a coordinate that is not a number).
 bool insideModelImage(const TAV& model, const zel::PixelCoordinate& pixel);
 // Fails when `pixel` lies outside that area.
 void requireInsideImage(TAV& model, const zel::PixelCoordinate& pixel);
