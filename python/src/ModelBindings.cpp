@@ -99,9 +99,14 @@ py::object finishErrors(const Broadcast& b, std::vector<std::string>& errors, bo
 }
 
 py::object imageToGround(Model& self, py::object x, py::object y, py::object height,
-                         bool wantErrors) {
+                         bool wantErrors, py::object heightSigma) {
   const bool overridden = !height.is_none();
-  const Broadcast b = overridden ? broadcast({x, y, height}) : broadcast({x, y});
+  // With a height accuracy no post is looked up.
+  const bool atHeight = !heightSigma.is_none();
+  if (atHeight && !overridden) throw py::value_error("height_sigma needs height");
+  const Broadcast b = atHeight     ? broadcast({x, y, height, heightSigma})
+                      : overridden ? broadcast({x, y, height})
+                                   : broadcast({x, y});
   const size_t n = b.size;
   std::vector<zel::PixelCoordinate> pixels(n);
   const double* xs = b.data(0);
@@ -109,6 +114,8 @@ py::object imageToGround(Model& self, py::object x, py::object y, py::object hei
   for (size_t i = 0; i < n; ++i) pixels[i] = zel::PixelCoordinate(xs[i], ys[i]);
   std::vector<double> heights;
   if (overridden) heights.assign(b.data(2), b.data(2) + n);
+  std::vector<double> sigmas;
+  if (atHeight) sigmas.assign(b.data(3), b.data(3) + n);
   const bool keepErrors = wantErrors || b.scalar;
   std::vector<std::string> errors;
   std::vector<zel::ErrorCoordinate> ground;
@@ -116,8 +123,9 @@ py::object imageToGround(Model& self, py::object x, py::object y, py::object hei
     py::gil_scoped_release release;
     ModelLock lock(self, nullptr);
     std::vector<std::string>* messages = keepErrors ? &errors : nullptr;
-    ground = overridden ? self.tav().imageToGroundOverrideHeight(pixels, heights, messages)
-                        : self.tav().imageToGround(pixels, messages);
+    ground = atHeight     ? self.tav().imageToGroundAtHeight(pixels, heights, sigmas, messages)
+             : overridden ? self.tav().imageToGroundOverrideHeight(pixels, heights, messages)
+                          : self.tav().imageToGround(pixels, messages);
   }
   py::object errorArray = finishErrors(b, errors, wantErrors);
   DoubleArray lat = newArray(b.shape), lon = newArray(b.shape), elev = newArray(b.shape),
@@ -406,12 +414,16 @@ be sent to multiprocessing / concurrent.futures / Dask workers.
           "decimetres).")
       .def("image_to_ground", &imageToGround, py::arg("x"), py::arg("y"),
            py::arg("height") = py::none(), py::arg("errors") = false,
+           py::arg("height_sigma") = py::none(),
            R"doc(
 Chip pixels to ground points.
 
 x, y: chip pixels (x = sample, y = line). height: None to take the elevation
 from the product's posts, or heights in metres above the ellipsoid (broadcast;
-NaN for a point takes the posts). Returns GroundPoints(latitude, longitude
+NaN for a point takes the posts). height_sigma: None to take the height's
+accuracy from the posts nearby, or the one-sigma accuracy in metres of the
+given heights (broadcast): then no post is looked up and every pixel of the
+image is answered. Returns GroundPoints(latitude, longitude
 [degrees], elevation [metres], ce90, le90 [metres], errors).
 )doc")
       .def("ground_to_image", &groundToImage, py::arg("lat"), py::arg("lon"), py::arg("h"),
@@ -478,12 +490,13 @@ ground point]). With `other`, the shadow tip is picked on the other model's imag
 
   m.def(
       "image_to_ground",
-      [](const py::object& path, py::object x, py::object y, py::object height, bool errors) {
+      [](const py::object& path, py::object x, py::object y, py::object height, bool errors,
+         py::object heightSigma) {
         Model model(pathText(path), true);
-        return imageToGround(model, x, y, height, errors);
+        return imageToGround(model, x, y, height, errors, heightSigma);
       },
       py::arg("path"), py::arg("x"), py::arg("y"), py::arg("height") = py::none(),
-      py::arg("errors") = false,
+      py::arg("errors") = false, py::arg("height_sigma") = py::none(),
       R"doc(
 One call: builds Model(path, complete=True), maps chip pixels (x = sample,
 y = line) to GroundPoints(latitude, longitude, elevation, ce90, le90, errors)

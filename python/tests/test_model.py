@@ -77,6 +77,32 @@ def test_shapes_scalars_and_heights(model, tool, sample):
     assert mixed.latitude[1] == model.image_to_ground(10, 20).latitude
 
 
+def test_height_sigma_needs_no_posts(model, truth, tool, sample):
+    """At a given height and height accuracy: the tool's answers, the truth
+    at its heights, and the outer half pixel of the image."""
+    x, y = truth[:, 0], truth[:, 1]
+    result = model.image_to_ground(x, y, height=truth[:, 4], height_sigma=3.0)
+    assert result.errors is None
+    np.testing.assert_allclose(result.latitude, truth[:, 2], atol=1e-7, rtol=0)
+    np.testing.assert_allclose(result.longitude, truth[:, 3], atol=1e-7, rtol=0)
+    expected = tool("i2g", sample, "--height", 280, "--height-sigma", 3,
+                    stdin="".join(f"{a} {b}\n" for a, b in ((-0.5, -0.5), (511.5, 511.5), (7, 9))))
+    got = model.image_to_ground([-0.5, 511.5, 7], [-0.5, 511.5, 9], height=280, height_sigma=3)
+    for name, tolerance in (("latitude", 1e-9), ("longitude", 1e-9), ("elevation", 1e-3),
+                            ("ce90", 1e-3), ("le90", 1e-3)):
+        np.testing.assert_allclose(getattr(got, name), [e[name] for e in expected],
+                                   atol=tolerance, rtol=0, err_msg=name)
+    # A larger accuracy figure widens LE90.
+    wider = model.image_to_ground(7, 9, height=280, height_sigma=[3, 30])
+    assert wider.le90[1] > 5 * wider.le90[0]
+    with pytest.raises(ValueError, match="height_sigma needs height"):
+        model.image_to_ground(7, 9, height_sigma=3)
+    with pytest.raises(vuziza.VuzizaError, match="Invalid elevation accuracy"):
+        model.image_to_ground(7, 9, height=280, height_sigma=0)
+    with pytest.raises(vuziza.VuzizaError, match="The pixel coordinate is not a number"):
+        model.image_to_ground(np.nan, 9)
+
+
 def test_ground_to_image_and_elevation(model, truth, tool, sample):
     pixels = model.ground_to_image(truth[:, 2], truth[:, 3], truth[:, 4])
     np.testing.assert_allclose(pixels.x, truth[:, 0], atol=0.01, rtol=0)

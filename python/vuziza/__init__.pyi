@@ -74,7 +74,8 @@ class Model:
     @property
     def elevation_segments(self) -> list[dict[str, Any]]: ...  # 'posts': structured array
     def image_to_ground(self, x: ArrayLike, y: ArrayLike, height: Optional[ArrayLike] = None,
-                        errors: bool = False) -> GroundPoints: ...
+                        errors: bool = False,
+                        height_sigma: Optional[ArrayLike] = None) -> GroundPoints: ...
     def ground_to_image(self, lat: ArrayLike, lon: ArrayLike, h: ArrayLike) -> ImagePoints: ...
     @overload
     def elevation(self, x: ArrayLike, y: ArrayLike) -> Floats: ...
@@ -94,8 +95,8 @@ class Model:
                           errors: bool = False) -> Any: ...  # TopPoints (or (TopPoints, errors))
 
 def image_to_ground(path: Union[str, "os.PathLike[str]"], x: ArrayLike, y: ArrayLike, height: Optional[ArrayLike] = None,
-                    errors: bool = False) -> GroundPoints:
-    """Model(path, complete=True).image_to_ground(x, y, height, errors) in one call."""
+                    errors: bool = False, height_sigma: Optional[ArrayLike] = None) -> GroundPoints:
+    """Model(path, complete=True).image_to_ground(x, y, height, errors, height_sigma) in one call."""
 
 class NitfFile:
     """A NITF file read by the library; header dicts keyed by the listing's field names."""
