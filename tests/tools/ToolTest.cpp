@@ -319,6 +319,78 @@ TEST(Tool, ImageToGroundAtAGivenHeightAndOverTheWholeImage) {
     EXPECT_NEAR(valueOf(given.out, key), valueOf(posts.out, key), 1e-9) << key;
 }
 
+// The sample with its IGEOLO blanked (and, with `searchRadius`, its posts'
+// search radius in pixels set in the elevation segment's DESSHF).
+std::string sampleWithoutIgeolo(int searchRadius = 60) {
+  std::string bytes = testsupport::readWholeFile(SAMPLE);
+  const size_t igeolo = bytes.find("+35.002-117.003+35.002");
+  bytes.replace(igeolo, 60, std::string(60, ' '));
+  const size_t desshf = bytes.find("SYNTHETIC TERRAIN");
+  char radius[6];
+  std::snprintf(radius, sizeof radius, "%05d", searchRadius);
+  bytes.replace(desshf + 55, 5, radius);
+  const std::string path = runFile("-no-igeolo.ntf");
+  testsupport::writeWholeFile(path, bytes);
+  return path;
+}
+
+// (latitude, longitude) of a corner line of info's text listing.
+std::pair<double, double> cornerOf(const std::string& listing, const std::string& name) {
+  const size_t at = listing.find(name + ": ");
+  if (at == std::string::npos) return {NAN, NAN};
+  std::istringstream text(listing.substr(at + name.size() + 2));
+  double lat = NAN, lon = NAN;
+  char comma = 0;
+  text >> lat >> comma >> lon;
+  return {lat, lon};
+}
+
+// Without IGEOLO the footprint is the model's: the image's outer corners on
+// the ground at the posts' elevation, or at HEIGHT_OFF where no post is near.
+TEST(Tool, InfoGivesTheModelsFootprintWhereIgeoloIsBlank) {
+  const ToolRun withIgeolo = vuziza("info " + SAMPLE + " --json");
+  EXPECT_NE(withIgeolo.out.find("\"cornerCoordinatesFrom\": \"IGEOLO\""), std::string::npos);
+
+  const std::string blank = sampleWithoutIgeolo();
+  const ToolRun json = vuziza("info " + blank + " --json");
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"wgs84Extent\": {\"type\": \"Polygon\""), std::string::npos);
+  EXPECT_NE(json.out.find("\"cornerCoordinatesFrom\": \"model\""), std::string::npos);
+  const ToolRun text = vuziza("info " + blank);
+  ASSERT_NE(text.out.find("corners (camera model):"), std::string::npos) << text.out;
+  const std::pair<const char*, const char*> corners[] = {{"upper left", "-0.5 -0.5"},
+                                                         {"upper right", "511.5 -0.5"},
+                                                         {"lower right", "511.5 511.5"},
+                                                         {"lower left", "-0.5 511.5"}};
+  for (const auto& corner : corners) {
+    const ToolRun ground = vuziza("i2g " + SAMPLE + " " + corner.second);
+    const std::pair<double, double> shown = cornerOf(text.out, corner.first);
+    EXPECT_NEAR(shown.first, valueOf(ground.out, "latitude"), 6e-8) << corner.first;
+    EXPECT_NEAR(shown.second, valueOf(ground.out, "longitude"), 6e-8) << corner.first;
+  }
+
+  // A search radius of one pixel leaves the lower right corner (11.5 pixels
+  // from the last post) without posts: it is placed at HEIGHT_OFF, as GDAL's
+  // RPC transformer places it (full-image pixel 1744 + 511.5 + 0.5).
+  if (!testsupport::haveCommand("gdaltransform")) GTEST_SKIP() << "gdal-bin not installed";
+  const std::string sparse = sampleWithoutIgeolo(1);
+  const ToolRun far = vuziza("info " + sparse);
+  ASSERT_EQ(far.status, 0) << far.err;
+  const double heightOff = valueOf(testsupport::runCommand(std::string(VUZIZA_TOOL) + " info " +
+                                                           SAMPLE + " --json | tr ',{' '\\n\\n' | "
+                                                           "sed -n 's/ *\"heightOff\"/heightOff/p'"),
+                                   "heightOff");
+  ASSERT_TRUE(std::isfinite(heightOff));
+  std::istringstream gdal(testsupport::runCommand(
+      "echo 2256 2256 | gdaltransform -rpc -to RPC_HEIGHT=" + std::to_string(heightOff) +
+      " -to RPC_PIXEL_ERROR_THRESHOLD=0.000001 -to RPC_MAX_ITERATIONS=100 " + sparse));
+  double lon = NAN, lat = NAN;
+  ASSERT_TRUE(gdal >> lon >> lat);
+  const std::pair<double, double> shown = cornerOf(far.out, "lower right");
+  EXPECT_NEAR(shown.first, lat, 6e-8);
+  EXPECT_NEAR(shown.second, lon, 6e-8);
+}
+
 // JSON documents the tool printed, checked by one Python run: each is one
 // JSON document, or (`lines`) one per line.
 class JsonCheck {

@@ -65,8 +65,62 @@ bool cornersKnown(const zel::GeoQuad& quad) {
   return true;
 }
 
-// gdalinfo's cornerCoordinates ([longitude, latitude] pairs) and wgs84Extent.
-void addCorners(Report& report, bool json, const zel::GeoQuad& quad) {
+// An image's footprint: IGEOLO, or where that is blank the camera model's.
+struct Footprint {
+  zel::GeoQuad quad;
+  bool known = false;
+  bool fromModel = false;
+};
+
+// The ground point of a chip pixel at the posts' elevation, or at the camera
+// model's HEIGHT_OFF where no post is near; false when neither solves.
+bool groundOfCorner(TAV& model, const zel::PixelCoordinate& pixel, zel::DecimalCoordinate& ground) {
+  for (const bool onPosts : {true, false}) {
+    try {
+      // At a given height only the height's accuracy changes with the sigma,
+      // which the footprint does not report.
+      const zel::ErrorCoordinate g = onPosts ? model.imageToGround(pixel)
+                                             : model.imageToGroundAtHeight(pixel, model.HEIGHT_OFF, 1.0);
+      ground = zel::DecimalCoordinate(g.lat, g.lon, g.elev);
+      return true;
+    } catch (BaseException* error) {
+      delete error;
+    } catch (BaseException&) {
+    }
+  }
+  return false;
+}
+
+// The outer corners of the image (-0.5 to width - 0.5) through image-to-ground
+// on the model of the first image's records.
+Footprint modelFootprint(const std::string& path) {
+  Footprint footprint;
+  TAV model(path.c_str(), true);
+  if (!model.getIsInitialized()) return footprint;
+  const double right = model.getWidth() - 0.5, bottom = model.getHeight() - 0.5;
+  const std::pair<zel::PixelCoordinate, zel::DecimalCoordinate*> corners[] = {
+      {zel::PixelCoordinate(-0.5, -0.5), &footprint.quad.ul},
+      {zel::PixelCoordinate(right, -0.5), &footprint.quad.ur},
+      {zel::PixelCoordinate(right, bottom), &footprint.quad.lr},
+      {zel::PixelCoordinate(-0.5, bottom), &footprint.quad.ll}};
+  for (const auto& corner : corners)
+    if (!groundOfCorner(model, corner.first, *corner.second)) return footprint;
+  footprint.known = footprint.fromModel = true;
+  return footprint;
+}
+
+Footprint footprintOf(NITF& file, int index, const std::string& path, bool product) {
+  Footprint footprint;
+  footprint.quad = file.getCorners(index);
+  footprint.known = cornersKnown(footprint.quad);
+  if (!footprint.known && index == 0 && product) return modelFootprint(path);
+  return footprint;
+}
+
+// gdalinfo's cornerCoordinates ([longitude, latitude] pairs) and wgs84Extent,
+// and where they come from ("IGEOLO" or "model").
+void addCorners(Report& report, bool json, const Footprint& footprint) {
+  const zel::GeoQuad& quad = footprint.quad;
   const Keys key(json);
   Report corners(json);
   const std::pair<const char*, const char*> names[] = {{"upperLeft", "upper left"},
@@ -83,7 +137,9 @@ void addCorners(Report& report, bool json, const zel::GeoQuad& quad) {
           fixed(points[i]->lat, 7) + ", " + fixed(points[i]->lon, 7) + " (latitude, longitude)",
           "");
   }
-  report.add(key("cornerCoordinates", "corners (IGEOLO)"), corners);
+  report.add(key("cornerCoordinates",
+                 footprint.fromModel ? "corners (camera model)" : "corners (IGEOLO)"),
+             corners);
   if (!json) return;
   std::string ring = "[[";
   for (int i = 0; i < 5; ++i)
@@ -93,6 +149,7 @@ void addCorners(Report& report, bool json, const zel::GeoQuad& quad) {
   Report extent(true);
   extent.add("type", "Polygon").addRaw("coordinates", ring, ring);
   report.add("wgs84Extent", extent);
+  report.add("cornerCoordinatesFrom", footprint.fromModel ? "model" : "IGEOLO");
 }
 
 Report rpcReport(bool json, const RPC00B& rpc) {
@@ -132,7 +189,7 @@ Report ichipbReport(bool json, const ICHIPB& c) {
   return r;
 }
 
-Report imageReport(bool json, NITF& file, int index) {
+Report imageReport(bool json, NITF& file, int index, const Footprint& footprint) {
   const Keys key(json);
   ImageHeader& image = file.images[static_cast<size_t>(index)];
   Report report(json);
@@ -154,8 +211,7 @@ Report imageReport(bool json, NITF& file, int index) {
                              std::to_string(image.nbpp) + ", ABPP " + std::to_string(image.abpp) +
                              ", PVTYPE " + trimmed(image.pvtype));
   report.add(key("imageDateTime", "date and time (IDATIM)"), image.idatim);
-  const zel::GeoQuad corners = file.getCorners(index);
-  if (cornersKnown(corners)) addCorners(report, json, corners);
+  if (footprint.known) addCorners(report, json, footprint);
   std::vector<Report> extensions;
   std::string tags;
   for (const TRE& record : image.extensionRecords()) {
@@ -249,11 +305,13 @@ int infoCommand(const std::vector<std::string>& words) {
 
     // The first image at the top level, as gdalinfo describes a dataset.
     const int imageCount = static_cast<int>(file.images.size());
+    const bool product = TAV::isTAV(path.c_str());
+    std::vector<Footprint> footprints;
+    for (int i = 0; i < imageCount; ++i) footprints.push_back(footprintOf(file, i, path, product));
     if (imageCount > 0 && json) {
       ImageHeader& first = file.images[0];
       report.addNumbers("size", {double(first.ncols), double(first.nrows)}, 0);
-      const zel::GeoQuad corners = file.getCorners(0);
-      if (cornersKnown(corners)) addCorners(report, true, corners);
+      if (footprints[0].known) addCorners(report, true, footprints[0]);
       std::vector<Report> bands;
       for (int b = 0; b < first.bandCount(); ++b) {
         Report band(true);
@@ -265,7 +323,8 @@ int infoCommand(const std::vector<std::string>& words) {
       report.add("bands", bands);
     }
     std::vector<Report> images, segments;
-    for (int i = 0; i < imageCount; ++i) images.push_back(imageReport(json, file, i));
+    for (int i = 0; i < imageCount; ++i)
+      images.push_back(imageReport(json, file, i, footprints[static_cast<size_t>(i)]));
     for (DESHeader& segment : file.dataExtensions)
       segments.push_back(dataExtensionReport(json, segment));
     report.add(key("imageSegmentCount", "image segments"), imageCount);
@@ -280,7 +339,6 @@ int infoCommand(const std::vector<std::string>& words) {
       report.add("data extension segments", static_cast<int>(segments.size()));
 
     // The product: its camera model, chip record and posts.
-    const bool product = TAV::isTAV(path.c_str());
     report.add("product", product);
     if (imageCount > 0) {
       ImageHeader& first = file.images[0];
