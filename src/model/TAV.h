@@ -210,10 +210,11 @@ class TAV {
   // one-sigma accuracy `heightSigmaMetres` the caller gives: no post is
   // looked up, so every pixel of the image is answered, however far from the
   // posts (or with none). (latitude, longitude degrees, elevation metres,
-  // CE90, LE90 metres.) Throws `BaseException*` when a pixel coordinate or
-  // the height is not a finite number ("... is not a number"), when the
-  // sigma is not a positive finite number ("Invalid elevation accuracy"),
-  // and where the solution does not converge.
+  // CE90, LE90 metres.) Throws `BaseException*` for a pixel coordinate that
+  // is NaN ("The pixel coordinate is not a number", as every image-to-ground
+  // and elevation query does), a height that is not finite ("The height is
+  // not a number"), a sigma that is not a positive finite number ("Invalid
+  // elevation accuracy"), and where the solution does not converge.
   zel::ErrorCoordinate imageToGroundAtHeight(zel::PixelCoordinate chipPixel, double heightMetres,
                                              double heightSigmaMetres);
   // Many chip pixels at once on this model (TAVBatch.cpp), in input order.
