@@ -100,13 +100,7 @@ double postMetres(const TAV& model, const ElevationSegmentData& segment, double 
 }
 
 zel::ErrorCoordinate cornerOnGround(TAV& model, const zel::PixelCoordinate& pixel) {
-  try {
-    return model.imageToGround(pixel);
-  } catch (BaseException* error) {
-    delete error;  // no post near the corner: take the camera model's mean height
-  } catch (const BaseException&) {
-  }
-  return model.imageToGroundOverrideHeight(pixel, true, model.HEIGHT_OFF);
+  return groundOnPostsOrAtHeightOff(model, pixel);
 }
 
 // The grey levels at two fractions of the histogram, for a linear stretch.

@@ -9,6 +9,7 @@
 
 #include "Command.h"
 #include "Commands.h"
+#include "ModelLoading.h"
 #include "model/TAV.h"
 #include "nitf/NITF.h"
 #include "tre/BLOCKA.h"
@@ -72,21 +73,15 @@ struct Footprint {
   bool fromModel = false;
 };
 
-// The ground point of a chip pixel at the posts' elevation, or at the camera
-// model's HEIGHT_OFF where no post is near; false when neither solves.
+// groundOnPostsOrAtHeightOff as a ground point; false when it fails.
 bool groundOfCorner(TAV& model, const zel::PixelCoordinate& pixel, zel::DecimalCoordinate& ground) {
-  for (const bool onPosts : {true, false}) {
-    try {
-      // At a given height only the height's accuracy changes with the sigma,
-      // which the footprint does not report.
-      const zel::ErrorCoordinate g = onPosts ? model.imageToGround(pixel)
-                                             : model.imageToGroundAtHeight(pixel, model.HEIGHT_OFF, 1.0);
-      ground = zel::DecimalCoordinate(g.lat, g.lon, g.elev);
-      return true;
-    } catch (BaseException* error) {
-      delete error;
-    } catch (BaseException&) {
-    }
+  try {
+    const zel::ErrorCoordinate g = groundOnPostsOrAtHeightOff(model, pixel);
+    ground = zel::DecimalCoordinate(g.lat, g.lon, g.elev);
+    return true;
+  } catch (BaseException* error) {
+    delete error;
+  } catch (BaseException&) {
   }
   return false;
 }

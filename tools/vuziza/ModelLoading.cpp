@@ -48,6 +48,18 @@ void requireInsideImage(TAV& model, const zel::PixelCoordinate& pixel) {
   if (!insideModelImage(model, pixel)) throw Failure(outsideImageText(model, pixel));
 }
 
+zel::ErrorCoordinate groundOnPostsOrAtHeightOff(TAV& model, const zel::PixelCoordinate& pixel) {
+  try {
+    return model.imageToGround(pixel);
+  } catch (BaseException* error) {
+    delete error;  // no post near: take the camera model's mean height
+  } catch (const BaseException&) {
+  }
+  // Only the height's accuracy depends on the sigma, and a footprint reports
+  // no accuracy.
+  return model.imageToGroundAtHeight(pixel, model.HEIGHT_OFF, 1.0);
+}
+
 bool onImagePixels(const TAV& model, const zel::PixelCoordinate& pixel) {
   return pixel.x >= -0.5 && pixel.y >= -0.5 && pixel.x < model.width - 0.5 &&
          pixel.y < model.height - 0.5;

@@ -28,6 +28,11 @@ std::string outsideImageText(const TAV& model, const zel::PixelCoordinate& pixel
 // centre (x in -0.5 .. width - 0.5, y alike) is a pixel of the image.
 bool onImagePixels(const TAV& model, const zel::PixelCoordinate& pixel);
 
+// The ground point of a chip pixel at the posts' elevation, or at the camera
+// model's HEIGHT_OFF where no post is near (an image's corners for a
+// footprint). Throws as TAV::imageToGroundAtHeight when neither solves.
+zel::ErrorCoordinate groundOnPostsOrAtHeightOff(TAV& model, const zel::PixelCoordinate& pixel);
+
 // Ground points to chip pixels where some heights are unknown (NaN): the
 // height of such a point is the elevation of the product's posts under it,
 // found by iterating ground-to-image and image-to-ground (from the camera
