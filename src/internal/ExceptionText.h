@@ -9,6 +9,8 @@ namespace internal {
 
 // The failure of a query at a pixel whose x or y is NaN.
 constexpr const char* PIXEL_NOT_A_NUMBER = "The pixel coordinate is not a number";
+// The failure of a height accuracy (one sigma) that is not a positive number.
+constexpr const char* BAD_ELEVATION_ACCURACY = "Invalid elevation accuracy";
 
 // The message in a BaseException text `raw` (as BaseException::what()
 // gives it): without the matrix library's preamble line and "Runtime

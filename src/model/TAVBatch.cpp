@@ -13,6 +13,7 @@
 namespace {
 
 const double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
+constexpr const char* HEIGHT_COUNT = "one height for all points, or one per point";
 
 zel::ErrorCoordinate failedPoint() {
   return zel::ErrorCoordinate(NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER,
@@ -100,7 +101,7 @@ std::vector<zel::ErrorCoordinate> TAV::imageToGroundOverrideHeight(
     const std::vector<zel::PixelCoordinate>& chipPixels, const std::vector<double>& heights,
     std::vector<std::string>* errors) {
   if (!oneOrEach(heights, chipPixels.size()))
-    return failAll(chipPixels.size(), "one height for all points, or one per point", errors);
+    return failAll(chipPixels.size(), HEIGHT_COUNT, errors);
   return solveBatch(
       chipPixels,
       [&](size_t i) {
@@ -115,7 +116,7 @@ std::vector<zel::ErrorCoordinate> TAV::imageToGroundAtHeight(
     const std::vector<double>& heightSigmasMetres, std::vector<std::string>* errors) {
   const size_t count = chipPixels.size();
   if (!oneOrEach(heightsMetres, count))
-    return failAll(count, "one height for all points, or one per point", errors);
+    return failAll(count, HEIGHT_COUNT, errors);
   if (!oneOrEach(heightSigmasMetres, count))
     return failAll(count, "one height sigma for all points, or one per point", errors);
   return solveBatch(

@@ -16,7 +16,6 @@ constexpr const char* NO_POST =
     "Could not find a post close enough to                                 calculate an elevation "
     "value.";
 constexpr const char* NO_SPACING = "Error, couldn't determine elevation post spacing";
-constexpr const char* BAD_ACCURACY = "Invalid elevation accuracy";
 constexpr int QUADRANTS = 4;
 
 // elevationFormat == "1.7" (form 1 segments), without a call per lookup.
@@ -160,7 +159,7 @@ void TAV::elevationAt(const zel::PixelCoordinate& fullPixel, double& elevation, 
   double le90 = 0;
   interpolate(*this, elevationSegments, cp.y, cp.x, radius, elevation, le90);
   sigma = le90 * LE90_TO_SIGMA;
-  if (sigma <= 0) throw new BaseException(BAD_ACCURACY);
+  if (sigma <= 0) throw new BaseException(zel::internal::BAD_ELEVATION_ACCURACY);
 }
 
 std::vector<double> TAV::IDW_Interpolation(std::vector<ElevationSegmentData>& segments, double line,

@@ -18,7 +18,6 @@ constexpr double RAD_TO_DEG = zel::internal::DEGREES_PER_RADIAN;
 constexpr double DEG_TO_RAD = zel::internal::RADIANS_PER_DEGREE;
 constexpr const char* NOT_CONVERGED = "Image to ground solution did not converge";
 constexpr const char* HEIGHT_NOT_A_NUMBER = "The height is not a number";
-constexpr const char* BAD_ACCURACY = "Invalid elevation accuracy";
 
 geolocation::Mat3 toMat3(const Matrix& m) {
   geolocation::Mat3 r{};
@@ -143,7 +142,8 @@ void TAV::solvePixel(const geolocation::RpcCamera& rpc, const zel::PixelCoordina
   double postsElevation = 0;
   if (height.sigmaGiven) {
     if (!std::isfinite(height.height)) throw new BaseException(HEIGHT_NOT_A_NUMBER);
-    if (!(height.sigma > 0) || !std::isfinite(height.sigma)) throw new BaseException(BAD_ACCURACY);
+    if (!(height.sigma > 0) || !std::isfinite(height.sigma))
+      throw new BaseException(zel::internal::BAD_ELEVATION_ACCURACY);
     out.elevationSigma = height.sigma;
   } else {
     elevationAt(full, postsElevation, out.elevationSigma);
