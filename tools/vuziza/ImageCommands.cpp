@@ -95,7 +95,7 @@ void drawDot(Picture& picture, int cx, int cy, const unsigned char* rgb) {
 // Elevation of a post in metres, from the units of its segment.
 double postMetres(const TAV& model, const ElevationSegmentData& segment, double value) {
   if (model.elevationFormat == "1.7" || segment.units == 2) return value / 10;
-  if (segment.units == 1) return value * 0.3048;
+  if (segment.units == 1) return value * CommonModel::M_PER_FT;
   return value;
 }
 
