@@ -125,6 +125,8 @@ JNIEXPORT void JNICALL Java_org_vuziza_Native_imageToGroundBatch(
     jdoubleArray elevation, jdoubleArray ce90, jdoubleArray le90, jobjectArray errors) {
   guarded(env, 0, [&] {
     TAV& model = modelOf(handle);
+    if ((heights == nullptr) != (heightSigmas == nullptr))
+      throw Failure("heights and height sigmas go together");
     const std::vector<zel::PixelCoordinate> pixels = pixelsOf(env, xs, ys);
     std::vector<std::string> messages;
     const std::vector<zel::ErrorCoordinate> points =

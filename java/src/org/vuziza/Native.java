@@ -28,13 +28,17 @@ final class Native {
 
   static native String imageDate(long model);
 
-  /** {latitude, longitude, elevation, ce90, le90}; NaN heightSigma takes the posts. */
+  /**
+   * {latitude, longitude, elevation, ce90, le90}: at the given height and
+   * one-sigma accuracy when {@code atHeight}, else from the posts.
+   */
   static native double[] imageToGround(long model, double x, double y, boolean atHeight,
       double height, double heightSigma);
 
   /**
-   * The batch: heights and heightSigmas null (the posts) or of length 1 or
-   * x.length; results written into the arrays of {@code out}.
+   * The batch, through the library's batch call: heights and heightSigmas
+   * both null (the posts) or each of length 1 or x.length; the answers are
+   * written into the five arrays of x.length numbers and {@code errors}.
    */
   static native void imageToGroundBatch(long model, double[] x, double[] y, double[] heights,
       double[] heightSigmas, double[] latitude, double[] longitude, double[] elevation,
