@@ -50,7 +50,9 @@ class ModelTest {
       xs[i] = pixels[i][0];
       ys[i] = pixels[i][1];
     }
-    // The batch answers as the single calls do.
+    // The batch answers as the single calls do (and an empty batch nothing).
+    assertEquals(0, sample.imageToGround(new double[0], new double[0]).size());
+    assertEquals(0, sample.groundToImage(new double[0], new double[0], new double[] {1}).size());
     GroundPoints batch = sample.imageToGround(xs, ys);
     for (int i = 0; i < pixels.length; ++i) {
       GroundPoint g = sample.imageToGround(xs[i], ys[i]);
