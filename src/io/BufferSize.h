@@ -7,6 +7,7 @@
 // unchecked, 4 GiB wraps to a few bytes and the buffer is overrun. Every
 // such buffer of the image readers and writers is sized through
 // checkedBufferSize, so a reviewer audits one place.
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -15,14 +16,13 @@
 namespace zel {
 namespace internal {
 
-// The largest buffer one allocation can give in this process, in bytes:
-// PTRDIFF_MAX (2 GiB - 1 on 32-bit targets, beyond any real need on 64-bit
-// ones).
+// The largest buffer one allocation may ask for in this process, in bytes:
+// PTRDIFF_MAX on 32-bit targets (2 GiB - 1), 1 TiB on 64-bit ones (past
+// any memory a device has, and the most the sanitizers' allocators give).
 constexpr long long addressableBytes() {
-  return static_cast<long long>(std::numeric_limits<std::ptrdiff_t>::max()) <
-                 std::numeric_limits<long long>::max()
+  return static_cast<long long>(std::numeric_limits<std::ptrdiff_t>::max()) < (1LL << 40)
              ? static_cast<long long>(std::numeric_limits<std::ptrdiff_t>::max())
-             : std::numeric_limits<long long>::max();
+             : 1LL << 40;
 }
 
 // The size in bytes of a buffer of factors[0] x factors[1] x ... (counts

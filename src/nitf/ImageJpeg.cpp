@@ -199,7 +199,8 @@ bool ImageHeader::copyJPEGBlock(unsigned char* out, long long outSize, int width
   if (start < 0 || end < start) return false;
   SegmentReader in(*this);
   long long length = 0;
-  if (!checkedBufferSize({std::min(end - start + 2, in.available() - start)},
+  const long long most = JpegCodec::maxStreamBytes(grid.blockWidth * grid.blockHeight * 3);
+  if (!checkedBufferSize({std::min({end - start + 2, in.available() - start, most})},
                          "a JPEG block's stream", length, &readFailure) ||
       length <= 0) {
     return false;
