@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "nitf/FileHeader.h"
 #include "nitf/ImageHeader.h"
 #include "nitf/JpegBlocks.h"
+#include "support/SparseImage.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -46,66 +46,17 @@ std::string blockPicture(long long block) {
   return bytes;
 }
 
-ImageHeader monoSubheader(const std::string& ic, int columns, int rows, int blockColumns,
-                          int blockRows) {
-  ImageHeader h;
-  h.nrows = rows;
-  h.ncols = columns;
-  h.irep = "MONO";
-  h.nbands = 1;
-  h.imode = 'B';
-  h.ic = ic;
-  if (ic != "NC" && ic != "NM") h.comrat = "00.0";
-  h.nppbh = EDGE;
-  h.nppbv = EDGE;
-  h.nbpr = blockColumns;
-  h.nbpc = blockRows;
-  return h;
+std::string maskTable(const std::vector<long long>& offsets) {
+  return testsupport::maskTable(MASKED_DATA_START, offsets);
 }
 
-// Writes a one-image file with `image`'s subheader and `dataLength` bytes
-// of image data, holes except the `pieces` (offset in the data, bytes), and
-// returns its path.
+ImageHeader monoSubheader(const std::string& ic, int columns, int rows) {
+  return testsupport::monoSubheader(ic, columns, rows, EDGE);
+}
+
 std::string writeSparse(const std::string& name, ImageHeader& image, long long dataLength,
                         const std::vector<std::pair<long long, std::string>>& pieces) {
-  std::ostringstream fields(std::ios::binary);
-  image.writeFields(&fields);
-  FileHeader fileHeader;
-  fileHeader.numi = 1;
-  fileHeader.lish = new int[1]{static_cast<int>(fields.str().size())};
-  fileHeader.li = new long long[1]{dataLength};
-  std::ostringstream header(std::ios::binary);
-  fileHeader.write(&header);
-  fileHeader.hl = static_cast<int>(header.str().size());
-  const long long dataStart = fileHeader.hl + static_cast<long long>(fields.str().size());
-  fileHeader.fl = dataStart + dataLength;
-  const std::string path = testsupport::scratchPath("large-" + name + ".ntf");
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    fileHeader.write(&out);
-    out << fields.str();
-    for (const auto& [offset, bytes] : pieces) {
-      out.seekp(static_cast<std::streamoff>(dataStart + offset));
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    EXPECT_TRUE(out.good()) << path;
-  }
-  std::filesystem::resize_file(path, static_cast<std::uintmax_t>(fileHeader.fl));
-  return path;
-}
-
-std::string be(unsigned long long value, int bytes) {
-  std::string out;
-  for (int k = bytes - 1; k >= 0; --k) out += static_cast<char>((value >> (8 * k)) & 0xFF);
-  return out;
-}
-
-// The mask table of `blocks` blocks (BMRLNTH 4, no pad value): block k at
-// offsets[k] from MASKED_DATA_START, or not recorded (-1).
-std::string maskTable(const std::vector<long long>& offsets) {
-  std::string table = be(MASKED_DATA_START, 4) + be(4, 2) + be(0, 2) + be(0, 2);
-  for (long long offset : offsets) table += be(offset < 0 ? 0xFFFFFFFFULL : offset, 4);
-  return table;
+  return testsupport::writeSparseImage("large-" + name + ".ntf", image, dataLength, pieces);
 }
 
 std::unique_ptr<ImageHeader> segmentOf(const std::string& path) {
@@ -169,8 +120,7 @@ const long long BLOCKS_PLACED[] = {0, 2100, 4200, BLOCK_COLUMNS * BLOCK_ROWS - 1
 }  // namespace
 
 TEST(LargeImage, UncompressedBlocksPastTwoAndFourGibRead) {
-  ImageHeader image = monoSubheader("NC", EDGE * BLOCK_COLUMNS, EDGE * BLOCK_ROWS, BLOCK_COLUMNS,
-                                    BLOCK_ROWS);
+  ImageHeader image = monoSubheader("NC", EDGE * BLOCK_COLUMNS, EDGE * BLOCK_ROWS);
   std::vector<std::pair<long long, std::string>> pieces;
   for (long long block : BLOCKS_PLACED) pieces.push_back({block * BLOCK_BYTES, blockPicture(block)});
   ASSERT_GT(pieces[1].first, 2 * GIB);
@@ -198,8 +148,7 @@ TEST(LargeImage, MaskedBlocksPastTwoAndFourGibRead) {
     pieces.push_back({MASKED_DATA_START + offsets[k], blockPicture(BLOCKS_PLACED[k])});
   }
   pieces.insert(pieces.begin(), {0, maskTable(table)});
-  ImageHeader image = monoSubheader("NM", EDGE * BLOCK_COLUMNS, EDGE * BLOCK_ROWS, BLOCK_COLUMNS,
-                                    BLOCK_ROWS);
+  ImageHeader image = monoSubheader("NM", EDGE * BLOCK_COLUMNS, EDGE * BLOCK_ROWS);
   const Removed file{writeSparse("nm", image, MASKED_DATA_START + offsets[2] + BLOCK_BYTES, pieces)};
   auto h = segmentOf(file.path);
   for (int k = 0; k < 4; ++k) expectBlock(*h, file.path, BLOCKS_PLACED[k], pieces[k + 1].second);
@@ -233,8 +182,7 @@ TEST(LargeImage, MaskedJpegBlocksPastTwoAndFourGibRead) {
     end = std::max(end, MASKED_DATA_START + offsets[k] + static_cast<long long>(stream.size()));
   }
   pieces.insert(pieces.begin(), {0, maskTable(table)});
-  ImageHeader image = monoSubheader("M3", EDGE * BLOCK_COLUMNS, EDGE * BLOCK_ROWS, BLOCK_COLUMNS,
-                                    BLOCK_ROWS);
+  ImageHeader image = monoSubheader("M3", EDGE * BLOCK_COLUMNS, EDGE * BLOCK_ROWS);
   const Removed file{writeSparse("m3", image, end, pieces)};
   ASSERT_GT(std::filesystem::file_size(file.path), 4ULL << 30);
   auto h = segmentOf(file.path);
@@ -266,7 +214,7 @@ std::string unrecordedImage(const std::string& ic, std::string* streamOut = null
     length += static_cast<long long>(stream.size());
   }
   pieces.insert(pieces.begin(), {0, maskTable(table)});
-  ImageHeader image = monoSubheader(ic, columns, rows, blockColumns, blockRows);
+  ImageHeader image = monoSubheader(ic, columns, rows);
   return writeSparse("wrapping-" + ic, image, length, pieces);
 }
 
