@@ -199,7 +199,12 @@ bool ImageHeader::copyJPEGBlock(unsigned char* out, long long outSize, int width
   if (start < 0 || end < start) return false;
   SegmentReader in(*this);
   long long length = 0;
-  const long long most = JpegCodec::maxStreamBytes(grid.blockWidth * grid.blockHeight * 3);
+  // A masked block runs to the next block's start, which may be far beyond
+  // its stream: it is read no further than its picture can need. A C3
+  // block's end is its own EOI marker.
+  const long long most = ic == "M3"
+                             ? JpegCodec::maxStreamBytes(grid.blockWidth * grid.blockHeight * 3)
+                             : end - start + 2;
   if (!checkedBufferSize({std::min({end - start + 2, in.available() - start, most})},
                          "a JPEG block's stream", length, &readFailure) ||
       length <= 0) {

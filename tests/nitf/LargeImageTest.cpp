@@ -190,6 +190,52 @@ TEST(LargeImage, MaskedJpegBlocksPastTwoAndFourGibRead) {
   EXPECT_GT(h->blockStarts[2100], 2 * GIB);
 }
 
+TEST(LargeImage, JpegBlocksScannedPastTwoGib) {
+  // Three blocks in a column; the first carries 2 GiB of application
+  // segments (holes but for their markers: a valid if odd stream), so the
+  // scan finds blocks 1 and 2 past 2 GiB, where offsets that were ints
+  // stopped it. (GDAL takes minutes to scan such a file: not compared.)
+  const long long padding = 2 * GIB + (64 << 10);
+  const long long segment = 65537;  // FF E1, its length 65535, 65533 bytes
+  std::vector<std::pair<long long, std::string>> pieces;
+  std::vector<std::string> decoded;
+  long long at = 0;
+  for (int k = 0; k < 3; ++k) {
+    const std::string picture = blockPicture(k);
+    std::vector<unsigned char> stream;
+    ASSERT_TRUE(JpegCodec::encode(reinterpret_cast<const unsigned char*>(picture.data()), EDGE,
+                                  EDGE, 1, 90, stream));
+    std::string pixels(static_cast<size_t>(BLOCK_BYTES), '\0');
+    JpegCodec::Placement placement;
+    placement.out = reinterpret_cast<unsigned char*>(&pixels[0]);
+    placement.outSize = BLOCK_BYTES;
+    placement.width = EDGE;
+    ASSERT_TRUE(JpegCodec::decode(stream.data(), stream.size(), 1, placement, EDGE, EDGE));
+    decoded.push_back(pixels);
+    pieces.push_back({at, "\xFF\xD8"});
+    at += 2;
+    if (k == 0) {
+      for (long long n = 0; n < padding / segment; ++n, at += segment)
+        pieces.push_back({at, "\xFF\xE1\xFF\xFF"});
+    }
+    // The rest of the stream, then two zero bytes before the next.
+    pieces.push_back({at, std::string(stream.begin() + 2, stream.end()) + std::string(2, '\0')});
+    at += static_cast<long long>(stream.size());
+  }
+  ImageHeader image = monoSubheader("C3", EDGE, 3 * EDGE);
+  const Removed file{writeSparse("c3", image, at - 2, pieces)};
+  auto h = segmentOf(file.path);
+  ASSERT_TRUE(h->parseJPEGHeaders());
+  ASSERT_EQ(h->blockStarts.size(), 3u);
+  EXPECT_GT(h->blockStarts[1], 2 * GIB);
+  for (int k = 1; k < 3; ++k) {
+    SCOPED_TRACE("block " + std::to_string(k));
+    ASSERT_TRUE(h->readImageChip(0, k * EDGE, EDGE, EDGE)) << h->readFailure;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(h->imageData), BLOCK_BYTES),
+              decoded[static_cast<size_t>(k)]);
+  }
+}
+
 // ---- Sizes a 32-bit process cannot hold ----
 
 namespace {
