@@ -487,7 +487,7 @@ bool holdsEveryBlock(const ImageLayout& l, const ImageMask& mask, SegmentReader&
 
 }  // namespace
 
-bool ImageHeader::readImage() {
+bool ImageHeader::readImage() try {
   bufferWidth = ncols;
   bufferHeight = nrows;
   setWidthStep();
@@ -549,9 +549,14 @@ bool ImageHeader::readImage() {
     readFailure = shorterThanDeclared(in, segmentLength);
   }
   return ok;
+} catch (const std::bad_alloc&) {
+  // A work buffer the checked sizes allow that memory cannot give (a
+  // 32-bit process holds little beside them).
+  readFailure = "out of memory while reading the image";
+  return false;
 }
 
-bool ImageHeader::readImageChip(int x, int y, int width, int height) {
+bool ImageHeader::readImageChip(int x, int y, int width, int height) try {
   bufferWidth = width;
   bufferHeight = height;
   setWidthStep();
@@ -607,6 +612,11 @@ bool ImageHeader::readImageChip(int x, int y, int width, int height) {
     readFailure = shorterThanDeclared(in, segmentLength);
   }
   return ok;
+} catch (const std::bad_alloc&) {
+  // A work buffer the checked sizes allow that memory cannot give (a
+  // 32-bit process holds little beside them).
+  readFailure = "out of memory while reading the chip";
+  return false;
 }
 
 // ---- Un-blocking of data in memory ----
