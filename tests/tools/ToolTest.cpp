@@ -514,10 +514,23 @@ TEST(Tool, ChipQuicklookAndHeight) {
   EXPECT_NE(height.out.find("\"height\": 0.000"), std::string::npos) << height.out;
 }
 
-// The tool under a limit of `gib` GiB of address space (a native tool
-// only: an emulator needs its own address space).
-ToolRun vuzizaWithin(int gib, const std::string& arguments) {
+// An emulator, and AddressSanitizer's shadow memory, need address space
+// of their own: the tool's is limited only where it runs natively and
+// unsanitised.
+#if defined(__SANITIZE_ADDRESS__)
+#define VUZIZA_TOOL_UNLIMITED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VUZIZA_TOOL_UNLIMITED 1
+#endif
+#endif
 #ifdef VUZIZA_TOOL_EMULATED
+#define VUZIZA_TOOL_UNLIMITED 1
+#endif
+
+// The tool under a limit of `gib` GiB of address space (see above).
+ToolRun vuzizaWithin(int gib, const std::string& arguments) {
+#ifdef VUZIZA_TOOL_UNLIMITED
   (void)gib;
   return vuziza(arguments);
 #else
