@@ -290,12 +290,36 @@ std::string FieldText::signedScientificField(int width, int exponentDigits, doub
          scientificField(width - 1, exponentDigits, std::fabs(value));
 }
 
-std::string FieldText::timeString(std::time_t when) {
-  std::tm utc{};
-  gmtime_r(&when, &utc);
-  const auto two = [](int v) { return (v >= 0 && v <= 9 ? "0" : "") + std::to_string(v); };
-  return two(utc.tm_year + 1900) + two(utc.tm_mon + 1) + two(utc.tm_mday) + two(utc.tm_hour) +
-         two(utc.tm_min) + two(utc.tm_sec);
+std::string FieldText::timeString(long long secondsSince1970) {
+  const long long secondsPerDay = 86400;
+  long long days = secondsSince1970 / secondsPerDay;
+  long long seconds = secondsSince1970 % secondsPerDay;
+  if (seconds < 0) {
+    seconds += secondsPerDay;
+    --days;
+  }
+  // The proleptic Gregorian date of a day count from 1970-01-01 (civil from
+  // days: eras of 400 years, years starting in March).
+  const long long z = days + 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long dayOfEra = z - era * 146097;
+  const long long yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const long long monthFromMarch = (5 * dayOfYear + 2) / 153;
+  const long long day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+  const long long month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+  const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  const auto two = [](long long v) { return (v >= 0 && v <= 9 ? "0" : "") + std::to_string(v); };
+  return two(year) + two(month) + two(day) + two(seconds / 3600) + two(seconds / 60 % 60) +
+         two(seconds % 60);
+}
+
+long long FieldText::currentTime() {
+  const std::time_t now = std::time(nullptr);
+  long long seconds = static_cast<long long>(now);
+  if (sizeof(std::time_t) < sizeof(long long) && seconds < 0) seconds += 1LL << 32;
+  return seconds;
 }
 
 std::string FieldText::fixed(double value, int precision) {

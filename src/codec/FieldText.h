@@ -59,8 +59,14 @@ class FieldText {
   // "+" or "-", then scientificField(width - 1, exponentDigits, |value|).
   static std::string signedScientificField(int width, int exponentDigits, double value);
 
-  // The UTC time `when` as CCYYMMDDhhmmss (each part two digits or more).
-  static std::string timeString(std::time_t when);
+  // The UTC time `secondsSince1970` (POSIX time, leap seconds not counted)
+  // as CCYYMMDDhhmmss (each part two digits or more). 64-bit: right past
+  // 2038 whatever the width of the platform's time_t.
+  static std::string timeString(long long secondsSince1970);
+  // The current POSIX time in seconds. Where time_t has 32 bits (older
+  // 32-bit Android), a negative reading is the counter wrapped after
+  // 2038-01-19 and is taken as the unsigned count it stands for.
+  static long long currentTime();
 
   // `value` as printf's "%.<precision>f" and "%.<precision>e" write it (the
   // same text as an output stream in fixed or scientific notation), with

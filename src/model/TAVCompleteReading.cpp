@@ -39,11 +39,21 @@ std::vector<TAVReader::TAVElevation> elevationsOf(NITF& file) {
   return elevations;
 }
 
+// True when the file at `path` is at least as long as its header's FL says:
+// a product cut short (before or inside its elevation segments) is
+// refused here as the product scanner refuses it, rather than built with
+// the segments it lost.
+bool holdsDeclaredLength(const std::string& path, const FileHeader& header) {
+  std::unique_ptr<DataReader> reader(DataReader::getDataReaderForFile(path));
+  const long long size = reader->size();
+  return size < 0 || header.fl <= size;
+}
+
 }  // namespace
 
 void TAV::buildFromCompleteReading(const char* path) {
   NITF file{std::string(path)};
-  if (file.images.empty()) return;
+  if (file.images.empty() || !holdsDeclaredLength(path, file.fileHeader)) return;
   ImageHeader& first = file.images.front();
   std::unique_ptr<RPC00B> rpc = recordOf<RPC00B>(first, "RPC00B");
   std::unique_ptr<ICHIPB> chip = recordOf<ICHIPB>(first, "ICHIPB");

@@ -1,6 +1,7 @@
 // Building a TAV model: from a product file or reader through the product
 // scanner, from scanned records, or as a copy.
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "../geodesy/CommonModel.h"
@@ -196,8 +197,14 @@ void TAV::initialize(RPC00B* rpc, ICHIPB* chip, std::vector<TAVReader::TAVElevat
     const bool form2 = elevation.desshf.size() == FORM2_DESSHF_LENGTH;
     elevationFormat = form2 ? "1.12" : "1.7";
     ElevationSegmentData segment;
-    const ElevationSegmentData::PayloadStatus status = ElevationSegmentData::decodePayload(
-        elevation.desshf, elevation.data, elevation.length, postsLeft, segment);
+    ElevationSegmentData::PayloadStatus status = ElevationSegmentData::PayloadStatus::OVER_BOUND;
+    try {
+      status = ElevationSegmentData::decodePayload(elevation.desshf, elevation.data,
+                                                   elevation.length, postsLeft, segment);
+    } catch (const std::bad_alloc&) {
+      // Memory ran out below the bound (a 32-bit process): not buildable,
+      // as past the bound.
+    }
     // The raw payload is no longer needed.
     delete[] elevation.data;
     elevation.data = nullptr;

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "../io/BufferSize.h"
 #include "ImageHeader.h"
 #include "ImageLayout.h"
 #include "ImageMask.h"
@@ -16,6 +17,7 @@ using vuziza_nitf::ImageLayout;
 using vuziza_nitf::ImageMask;
 using vuziza_nitf::Jpeg2000;
 using vuziza_nitf::SegmentReader;
+using zel::internal::checkedBufferSize;
 
 namespace {
 
@@ -171,6 +173,13 @@ bool readBlockRows(SegmentReader& in, const ImageLayout& l, const ImageMask& mas
     needed = l.mode == 'B'   ? ((l.planes() - 1) * bw * l.blockHeight + r1 * bw) * sb
              : l.mode == 'S' ? r1 * bw * sb
                              : r1 * bw * l.bands * sb;
+  }
+  // The largest work buffer below (a whole unit, unpacked, per plane; or
+  // the rows of every band), checked before anything is sized by it.
+  long long workBytes = 0;
+  if (!checkedBufferSize({l.blockWidth, l.blockHeight, std::max<long long>(l.bands, 3), sb},
+                         "a block", workBytes)) {
+    return false;
   }
   long long starts[3] = {0, 0, 0};
   bool missing = false;
@@ -392,8 +401,13 @@ bool readJpegWindow(ImageHeader& h, SegmentReader& in, const ImageLayout& l,
         }
         // Lines 0 to r1 of the block's picture; its columns c0 to c1.
         const long long columns = l.validColumns(bx);
-        if (!JpegCodec::plausible(columns * r1 * l.bpp, in.available())) return false;
-        work.assign(static_cast<size_t>(columns * r1 * l.bpp), 255);
+        long long workBytes = 0;
+        if (!checkedBufferSize({columns, r1, l.bpp}, "a JPEG block", workBytes,
+                               &h.readFailure) ||
+            !JpegCodec::plausible(workBytes, in.available())) {
+          return false;
+        }
+        work.assign(static_cast<size_t>(workBytes), 255);
         const bool decoded =
             h.copyJPEGBlock(work.data(), static_cast<long long>(work.size()),
                             static_cast<int>(columns), 0, 0, static_cast<int>(block));
@@ -455,6 +469,12 @@ bool layoutAndMask(ImageHeader& h, Coding coding, SegmentReader& in, ImageLayout
   return ImageMask::read(h.ic, in, maskEntries(l), mask);
 }
 
+// The message of a segment whose data the file holds only in part.
+std::string shorterThanDeclared(SegmentReader& in, long long segmentLength) {
+  return "the file is shorter than its header says: it holds " + std::to_string(in.available()) +
+         " of the image's " + std::to_string(segmentLength) + " bytes of data";
+}
+
 // True when an unmasked uncompressed segment's data, as the file holds
 // them, include every block with image pixels.
 bool holdsEveryBlock(const ImageLayout& l, const ImageMask& mask, SegmentReader& in) {
@@ -467,13 +487,14 @@ bool holdsEveryBlock(const ImageLayout& l, const ImageMask& mask, SegmentReader&
 
 }  // namespace
 
-bool ImageHeader::readImage() {
+bool ImageHeader::readImage() try {
   bufferWidth = ncols;
   bufferHeight = nrows;
   setWidthStep();
   delete[] imageData;
   imageData = nullptr;
   imageDataSize = 0;
+  readFailure.clear();
   if (path.empty()) return false;
   SegmentReader in(*this);
 
@@ -482,8 +503,12 @@ bool ImageHeader::readImage() {
   if (coding == Coding::JPEG) {
     if (ic == "C3" && format == JPEG && nbpr == 1 && nbpc == 1) {
       // The file's own stream, when the file holds all of it.
-      const long long length = in.available();
-      if (length <= 0 || length < segmentLength) return false;
+      long long length = in.available();
+      if (length < segmentLength) readFailure = shorterThanDeclared(in, segmentLength);
+      if (length <= 0 || length < segmentLength ||
+          !checkedBufferSize({length}, "the image's JPEG stream", length, &readFailure)) {
+        return false;
+      }
       imageData = new (std::nothrow) unsigned char[static_cast<size_t>(length)];
       if (imageData == nullptr) return false;
       in.readAt(0, imageData, length);
@@ -495,10 +520,20 @@ bool ImageHeader::readImage() {
     ImageLayout l;
     ImageMask mask;
     if (!layoutAndMask(*this, coding, in, l, mask)) return false;
-    if (coding == Coding::UNCOMPRESSED && !holdsEveryBlock(l, mask, in)) return false;
-    imageData = new (std::nothrow) unsigned char[static_cast<size_t>(l.pixelBytes())];
-    if (imageData == nullptr) return false;
-    imageDataSize = l.pixelBytes();
+    if (coding == Coding::UNCOMPRESSED && !holdsEveryBlock(l, mask, in)) {
+      readFailure = shorterThanDeclared(in, segmentLength);
+      return false;
+    }
+    long long bytes = 0;
+    if (!checkedBufferSize({l.rows, l.cols, l.bpp}, "the whole image", bytes, &readFailure)) {
+      return false;
+    }
+    imageData = new (std::nothrow) unsigned char[static_cast<size_t>(bytes)];
+    if (imageData == nullptr) {
+      readFailure = "the whole image: " + std::to_string(bytes) + " bytes could not be allocated";
+      return false;
+    }
+    imageDataSize = bytes;
     const Window w{0, 0, l.cols, l.rows, imageData, l.cols * l.bpp, l.bpp};
     ok = coding == Coding::UNCOMPRESSED ? readUncompressedWindow(*this, in, l, mask, w)
                                         : readJpeg2000Window(*this, in, l, mask, w);
@@ -510,21 +545,34 @@ bool ImageHeader::readImage() {
       imageDataToOpenCV();
     }
   }
+  if (!ok && readFailure.empty() && in.available() < segmentLength) {
+    readFailure = shorterThanDeclared(in, segmentLength);
+  }
   return ok;
+} catch (const std::bad_alloc&) {
+  // A work buffer the checked sizes allow that memory cannot give (a
+  // 32-bit process holds little beside them).
+  readFailure = "out of memory while reading the image";
+  return false;
 }
 
-bool ImageHeader::readImageChip(int x, int y, int width, int height) {
+bool ImageHeader::readImageChip(int x, int y, int width, int height) try {
   bufferWidth = width;
   bufferHeight = height;
   setWidthStep();
   delete[] imageData;
   imageData = nullptr;
   imageDataSize = 0;
+  readFailure.clear();
   const int bpp = getBPP();
   if (width < 1 || height < 1) return false;
-  const long long size = static_cast<long long>(width) * height * bpp;
+  long long size = 0;
+  if (!checkedBufferSize({width, height, bpp}, "the chip", size, &readFailure)) return false;
   imageData = new (std::nothrow) unsigned char[static_cast<size_t>(size)];
-  if (imageData == nullptr) return false;
+  if (imageData == nullptr) {
+    readFailure = "the chip: " + std::to_string(size) + " bytes could not be allocated";
+    return false;
+  }
   imageDataSize = size;
   std::memset(imageData, 255, static_cast<size_t>(size));
   if (path.empty()) return false;
@@ -560,7 +608,15 @@ bool ImageHeader::readImageChip(int x, int y, int width, int height) {
   } else if (format == OPENCV) {
     imageDataToOpenCV();
   }
+  if (!ok && readFailure.empty() && in.available() < segmentLength) {
+    readFailure = shorterThanDeclared(in, segmentLength);
+  }
   return ok;
+} catch (const std::bad_alloc&) {
+  // A work buffer the checked sizes allow that memory cannot give (a
+  // 32-bit process holds little beside them).
+  readFailure = "out of memory while reading the chip";
+  return false;
 }
 
 // ---- Un-blocking of data in memory ----

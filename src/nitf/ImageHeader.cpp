@@ -206,8 +206,6 @@ ImageHeader::~ImageHeader() {
   delete reader;
   delete[] imageData;
   deleteExtensions();
-  delete[] blockStarts;
-  delete[] blockEnds;
   delete asde;
 }
 

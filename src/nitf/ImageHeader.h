@@ -127,15 +127,19 @@ class ImageHeader {
   int widthStep = 1;
   int bufferWidth = 0;
   int bufferHeight = 0;
-  // Per JPEG block: offset of its first byte and of its closing EOI marker
-  // from the start of the image data (NBPR x NBPC entries each), or null.
-  int* blockStarts = nullptr;
-  int* blockEnds = nullptr;
-  // Number of entries of the two block tables (0 while they are null).
-  int blockCount = 0;
+  // Per JPEG block: offset in bytes of its first byte and of its closing EOI
+  // marker from the start of the image data (NBPR x NBPC entries each, -1
+  // for a block not found or not recorded); empty until the first JPEG
+  // access builds them. 64-bit: segments run past 4 GiB.
+  std::vector<long long> blockStarts;
+  std::vector<long long> blockEnds;
   // The pixel buffer (delete[]) and its size in bytes.
   unsigned char* imageData = nullptr;
   long long imageDataSize = 0;
+  // Why the last readImage or readImageChip returned false, when it knows
+  // (a buffer the process cannot hold, with its size; data the file does
+  // not hold); empty after a success.
+  std::string readFailure;
 
   // ---- Extensions ----
   // Owned; a null entry stands for a record whose tag is not modelled.

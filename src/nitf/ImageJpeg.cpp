@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "../io/BufferSize.h"
 #include "ImageHeader.h"
 #include "ImageLayout.h"
 #include "ImageMask.h"
@@ -13,6 +14,7 @@
 using vuziza_nitf::ImageLayout;
 using vuziza_nitf::ImageMask;
 using vuziza_nitf::SegmentReader;
+using zel::internal::checkedBufferSize;
 #include "JpegBlocks.h"
 
 namespace {
@@ -72,22 +74,22 @@ namespace {
 
 // The block tables of a masked JPEG segment (IC "M3") from its mask table:
 // each recorded block runs to the start of the next one in the data (or to
-// the end of the data); blocks not recorded keep -1.
-bool tablesFromMask(const ImageMask& mask, long long blocks, long long length, int* starts,
-                    int* ends) {
+// the end of the data, `length` bytes); blocks not recorded keep -1.
+bool tablesFromMask(const ImageMask& mask, long long length, std::vector<long long>& starts,
+                    std::vector<long long>& ends) {
   std::vector<long long> sorted;
-  for (long long k = 0; k < blocks; ++k) {
-    const long long start = mask.blockStart(k, 0);
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const long long start = mask.blockStart(static_cast<long long>(k), 0);
     if (start < 0) continue;
     if (start >= length) return false;
-    starts[k] = static_cast<int>(start);
+    starts[k] = start;
     sorted.push_back(start);
   }
   std::sort(sorted.begin(), sorted.end());
-  for (long long k = 0; k < blocks; ++k) {
+  for (size_t k = 0; k < starts.size(); ++k) {
     if (starts[k] < 0) continue;
     const auto next = std::upper_bound(sorted.begin(), sorted.end(), starts[k]);
-    ends[k] = static_cast<int>((next == sorted.end() ? length : *next) - 2);
+    ends[k] = (next == sorted.end() ? length : *next) - 2;
   }
   return true;
 }
@@ -96,44 +98,38 @@ bool tablesFromMask(const ImageMask& mask, long long blocks, long long length, i
 
 bool ImageHeader::parseJPEGHeaders() {
   if (ic != "C3" && ic != "M3") return false;
-  if (blockStarts != nullptr && blockEnds != nullptr) return true;
+  if (!blockStarts.empty() && blockStarts.size() == blockEnds.size()) return true;
   ImageLayout grid;
   if (!ImageLayout::grid(*this, grid)) return false;
   SegmentReader in(*this);
+  const long long blocks = grid.blockColumns * grid.blockRows;
+  long long tableBytes = 0;
+  if (!checkedBufferSize({blocks, 2 * static_cast<long long>(sizeof(long long))},
+                         "the JPEG block tables", tableBytes, &readFailure)) {
+    return false;
+  }
+  std::vector<long long> starts;
+  std::vector<long long> ends;
   if (ic == "M3") {
     ImageMask mask;
-    const long long blocks = grid.blockColumns * grid.blockRows;
-    const long long length = std::min<long long>(segmentLength, INT_MAX);
-    if (!ImageMask::read(ic, in, blocks, mask) || mask.blockOffsets.empty() ||
-        blocks > in.available() / 4) {
+    // Every recorded block has 4 bytes in the mask table.
+    if (blocks > in.available() / 4 || !ImageMask::read(ic, in, blocks, mask) ||
+        mask.blockOffsets.empty()) {
       return false;
     }
-    std::vector<int> starts(static_cast<size_t>(blocks), -1);
-    std::vector<int> ends(static_cast<size_t>(blocks), -1);
-    if (!tablesFromMask(mask, blocks, length, starts.data(), ends.data())) return false;
-    delete[] blockStarts;
-    delete[] blockEnds;
-    blockCount = static_cast<int>(blocks);
-    blockStarts = new int[blocks];
-    blockEnds = new int[blocks];
-    std::copy(starts.begin(), starts.end(), blockStarts);
-    std::copy(ends.begin(), ends.end(), blockEnds);
+    starts.assign(static_cast<size_t>(blocks), -1);
+    ends.assign(static_cast<size_t>(blocks), -1);
+    if (!tablesFromMask(mask, segmentLength, starts, ends)) return false;
+    blockStarts.swap(starts);
+    blockEnds.swap(ends);
     return true;
   }
-  // Offsets are ints: data beyond 2 GiB hold no blocks.
-  const long long length = std::min<long long>(in.available(), INT_MAX);
-  const long long blocks = grid.blockColumns * grid.blockRows;
+  const long long length = in.available();
   // Every block is a stream of at least SOI and EOI.
   if (length < TAIL || blocks > length / 4) return false;
-
-  delete[] blockStarts;
-  delete[] blockEnds;
-  blockCount = static_cast<int>(blocks);
-  blockStarts = new int[blocks];
-  blockEnds = new int[blocks];
-  std::fill(blockStarts, blockStarts + blocks, -1);
-  std::fill(blockEnds, blockEnds + blocks, -1);
-  blockStarts[0] = 0;
+  starts.assign(static_cast<size_t>(blocks), -1);
+  ends.assign(static_cast<size_t>(blocks), -1);
+  starts[0] = 0;
 
   // The separators in order of position. The window keeps the last
   // LONGEST_SEPARATOR - 1 bytes of the previous chunk, so a separator that
@@ -144,7 +140,7 @@ bool ImageHeader::parseJPEGHeaders() {
   long long held = 0;         // bytes in the window
   long long next = 0;         // data offset of the next byte to read
   long long searchFrom = 0;   // data offset where the next separator may begin
-  int block = 0;
+  long long block = 0;
   while (block < blocks - 1 && next < length) {
     if (held > carry) {
       std::memmove(window.data(), window.data() + (held - carry), static_cast<size_t>(carry));
@@ -167,8 +163,8 @@ bool ImageHeader::parseJPEGHeaders() {
       if (zeros == -2 && !atEnd) break;  // seen again with the next chunk
       if (zeros < 0) continue;
       const long long at = windowStart + k;
-      blockEnds[block] = static_cast<int>(at);
-      blockStarts[block + 1] = static_cast<int>(at + 2 + zeros);
+      ends[static_cast<size_t>(block)] = at;
+      starts[static_cast<size_t>(block + 1)] = at + 2 + zeros;
       ++block;
       searchFrom = at + 2;
     }
@@ -176,17 +172,20 @@ bool ImageHeader::parseJPEGHeaders() {
 
   // The last block ends at the last FF of the segment's final bytes; in a
   // file cut short it has no end.
-  if (in.available() < segmentLength) return true;
-  unsigned char tail[TAIL];
-  in.readAt(length - TAIL, tail, TAIL);
-  long long end = length - TAIL;
-  for (int k = TAIL - 1; k >= 1; --k) {
-    if (tail[k] == MARKER) {
-      end = length - TAIL + k;
-      break;
+  if (in.available() >= segmentLength) {
+    unsigned char tail[TAIL];
+    in.readAt(length - TAIL, tail, TAIL);
+    long long end = length - TAIL;
+    for (int k = TAIL - 1; k >= 1; --k) {
+      if (tail[k] == MARKER) {
+        end = length - TAIL + k;
+        break;
+      }
     }
+    ends[static_cast<size_t>(blocks - 1)] = end;
   }
-  blockEnds[blocks - 1] = static_cast<int>(end);
+  blockStarts.swap(starts);
+  blockEnds.swap(ends);
   return true;
 }
 
@@ -194,13 +193,23 @@ bool ImageHeader::copyJPEGBlock(unsigned char* out, long long outSize, int width
                                 int block) {
   ImageLayout grid;
   if (!ImageLayout::grid(*this, grid) || !parseJPEGHeaders()) return false;
-  if (block < 0 || block >= blockCount) return false;
-  const long long start = blockStarts[block];
-  const long long end = blockEnds[block];
+  if (block < 0 || block >= static_cast<long long>(blockStarts.size())) return false;
+  const long long start = blockStarts[static_cast<size_t>(block)];
+  const long long end = blockEnds[static_cast<size_t>(block)];
   if (start < 0 || end < start) return false;
   SegmentReader in(*this);
-  const long long length = std::min(end - start + 2, in.available() - start);
-  if (length <= 0) return false;
+  long long length = 0;
+  // A masked block runs to the next block's start, which may be far beyond
+  // its stream: it is read no further than its picture can need. A C3
+  // block's end is its own EOI marker.
+  const long long most = ic == "M3"
+                             ? JpegCodec::maxStreamBytes(grid.blockWidth * grid.blockHeight * 3)
+                             : end - start + 2;
+  if (!checkedBufferSize({std::min({end - start + 2, in.available() - start, most})},
+                         "a JPEG block's stream", length, &readFailure) ||
+      length <= 0) {
+    return false;
+  }
   std::vector<unsigned char> stream(static_cast<size_t>(length));
   in.readAt(start, stream.data(), length);
   JpegCodec::Placement placement;
@@ -219,12 +228,19 @@ bool ImageHeader::readAllJPEGBlocksRGB() {
   if (!ImageLayout::grid(*this, l) || !parseJPEGHeaders()) return false;
   // Bounded by the data the file holds (the picture may be larger than one
   // stream's MAX_SAMPLES: it is decoded block by block).
-  if (l.pixelBytes() / 1024 > in.available()) return false;
+  long long bytes = 0;
+  if (!checkedBufferSize({l.rows, l.cols, l.bpp}, "the whole image", bytes, &readFailure) ||
+      bytes / 1024 > in.available()) {
+    return false;
+  }
   delete[] imageData;
   imageDataSize = 0;
-  imageData = new (std::nothrow) unsigned char[static_cast<size_t>(l.pixelBytes())]();
-  if (imageData == nullptr) return false;
-  imageDataSize = l.pixelBytes();
+  imageData = new (std::nothrow) unsigned char[static_cast<size_t>(bytes)]();
+  if (imageData == nullptr) {
+    readFailure = "the whole image: " + std::to_string(bytes) + " bytes could not be allocated";
+    return false;
+  }
+  imageDataSize = bytes;
   ImageMask mask;
   if (!ImageMask::read(ic, in, l.blockColumns * l.blockRows, mask)) return false;
   bool ok = true;
@@ -249,7 +265,11 @@ bool ImageHeader::compressBufferInPlace(int width, int height, unsigned char*& b
   if ((bpp != 1 && bpp != 3) || buffer == nullptr || size == nullptr || width < 1 || height < 1) {
     return false;
   }
-  if (*size < static_cast<long long>(width) * height * bpp) return false;
+  long long pictureBytes = 0;
+  if (!checkedBufferSize({width, height, bpp}, "the picture to compress", pictureBytes) ||
+      *size < pictureBytes) {
+    return false;
+  }
   std::vector<unsigned char> stream;
   if (!JpegCodec::encode(buffer, width, height, bpp, JPEG_QUALITY, stream)) return false;
   unsigned char* exact = new (std::nothrow) unsigned char[stream.size()];
@@ -267,7 +287,9 @@ void ImageHeader::compressAndStoreRGBImageFromDisk() {
   // The buffer must hold all NBPR x NBPC blocks of 8-bit samples.
   const long long blockSamples = l.blockSamples();
   if (l.blockColumns * l.blockRows > imageDataSize / blockSamples) return;
-  std::vector<unsigned char> pixels(static_cast<size_t>(l.pixelBytes()));
+  long long pictureBytes = 0;
+  if (!checkedBufferSize({l.rows, l.cols, l.bpp}, "the picture to compress", pictureBytes)) return;
+  std::vector<unsigned char> pixels(static_cast<size_t>(pictureBytes));
   copyImageDataToBuffer(imageData, pixels.data());
   std::vector<unsigned char> stream;
   if (!JpegCodec::encode(pixels.data(), ncols, nrows, l.bpp, JPEG_QUALITY, stream)) return;

@@ -7,11 +7,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "../io/BufferSize.h"
 #include "ImageHeader.h"
 #include "ImageLayout.h"
 
 using vuziza_nitf::ImageLayout;
 using vuziza_nitf::SegmentReader;
+
+using zel::internal::checkedBufferSize;
 
 namespace {
 
@@ -129,7 +132,8 @@ bool ImageHeader::imageDataToOpenCV() {
   }
   const long long rowBytes = static_cast<long long>(bufferWidth) * bpp;
   if (imageDataSize < rowBytes * bufferHeight) return false;
-  const long long size = step * bufferHeight;
+  long long size = 0;
+  if (!checkedBufferSize({step, bufferHeight}, "the OpenCV picture", size)) return false;
   unsigned char* converted = new (std::nothrow) unsigned char[static_cast<size_t>(size)]();
   if (converted == nullptr) return false;
   for (long long r = 0; r < bufferHeight; ++r) {

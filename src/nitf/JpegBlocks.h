@@ -6,6 +6,7 @@
 // libjpeg reports a coding error through the codec's own error manager,
 // which returns to the caller (the operation fails); nothing is printed and
 // the process never ends.
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <vector>
@@ -39,6 +40,17 @@ class JpegCodec {
   // MAX_SAMPLES: the bound on buffers sized for decoded pictures.
   static bool plausible(long long samples, long long streamBytes) {
     return samples <= MAX_SAMPLES && samples / 1024 <= streamBytes;
+  }
+
+  // The longest stream a picture of `samples` decoded samples can honestly
+  // need: baseline coding spends at most 27 bits on a coefficient (a 16-bit
+  // code and 11 bits of value), twice that if every byte is stuffed, so 8
+  // bytes a sample plus 1 MiB of markers and tables. A block's stream is
+  // read no further (the bytes up to the next block's start may be many
+  // more: masked blocks need not be adjacent).
+  static long long maxStreamBytes(long long samples) {
+    const long long markers = 1LL << 20;
+    return samples > (LLONG_MAX - markers) / 8 ? LLONG_MAX : 8 * samples + markers;
   }
 
   // Where decoded lines go: line m of the picture to

@@ -69,4 +69,4 @@ std::string NITF::padInt(int v) {
   return text;
 }
 
-std::string NITF::getTimeString() { return FieldText::timeString(std::time(nullptr)); }
+std::string NITF::getTimeString() { return FieldText::timeString(FieldText::currentTime()); }

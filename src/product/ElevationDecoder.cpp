@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 
+#include "../io/BufferSize.h"
 #include "ElevationSegmentData.h"
 #include "GzipPieces.h"
 
@@ -50,7 +52,12 @@ long long declaredInflatedSize(const char* data, int length) {
 // 10 M posts (steadier builds were faster, but one build per process is the
 // tool's case).
 void reservePosts(std::vector<ElevationPoint>& points, long long count) {
-  if (count > 0) points.reserve(static_cast<size_t>(count));
+  if (count <= 0) return;
+  try {
+    points.reserve(static_cast<size_t>(count));
+  } catch (const std::bad_alloc&) {
+    // Only a hint: the posts, if they come, grow the vector as they arrive.
+  }
 }
 
 }  // namespace
@@ -197,7 +204,12 @@ long long maxHeldPosts(long long payloadBytes) {
       POST_MEMORY_PER_PAYLOAD_BYTE / static_cast<long long>(sizeof(ElevationPoint));
   const long long allowance =
       POST_MEMORY_ALLOWANCE / static_cast<long long>(sizeof(ElevationPoint));
-  if (payloadBytes > (LLONG_MAX - allowance) / perByte) return LLONG_MAX;
+  // Never more than a quarter of what one buffer can address here: on a
+  // 32-bit target the bound itself (96 MiB plus 512 bytes a payload byte)
+  // passes the address space from 4 MB of payload on.
+  const long long addressable =
+      zel::internal::addressableBytes() / 4 / static_cast<long long>(sizeof(ElevationPoint));
+  if (payloadBytes > (addressable - allowance) / perByte) return addressable;
   return allowance + perByte * payloadBytes;
 }
 

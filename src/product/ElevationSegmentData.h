@@ -126,7 +126,9 @@ class ElevationSegmentData {
 // (3 M posts) whatever the file, plus 16 posts per stored byte, which
 // covers gzip ratios up to 144 (smooth terrain on a regular grid measures
 // about 50; flat or nearly flat terrain, 250 to 450, is covered up to about
-// 4 M posts by the allowance). A product beyond the bound is not buildable.
+// 4 M posts by the allowance). The bound never passes a quarter of what
+// one buffer can address in the process (512 MiB of posts on a 32-bit
+// target). A product beyond the bound is not buildable.
 // The lookup index built on first use adds about 28 bytes per post (57 at most).
 constexpr long long POST_MEMORY_ALLOWANCE = 96LL * 1024 * 1024;
 constexpr long long POST_MEMORY_PER_PAYLOAD_BYTE = 512;

@@ -388,6 +388,17 @@ TEST(FieldText, TimeAndPadding) {
   EXPECT_EQ(NITF::padInt(2026), "2026");
   // 9 December 2026 14:25:05 UTC (date -u -d '2026-12-09 14:25:05' +%s).
   EXPECT_EQ(FieldText::timeString(1796826305), "20261209142505");
+  // Either side of 2038 and past the unsigned 32-bit count, a leap day,
+  // before 1970 and a 400-year leap year (each from `date -u -d ... +%s`):
+  // the date does not depend on the width of the platform's time_t.
+  const std::pair<long long, const char*> dates[] = {
+      {2147483647LL, "20380119031407"}, {2147483648LL, "20380119031408"},
+      {4294967296LL, "21060207062816"}, {951868799LL, "20000229235959"},
+      {-1LL, "19691231235959"},         {13574649600LL, "24000301000000"}};
+  for (const auto& [seconds, text] : dates) EXPECT_EQ(FieldText::timeString(seconds), text);
+  // The current time is after this test was written (also where time_t is
+  // 32 bits and has wrapped).
+  EXPECT_GT(FieldText::currentTime(), 1796826305LL);
   const std::string now = NITF::getTimeString();
   EXPECT_EQ(now.size(), 14u);
   EXPECT_EQ(now.find_first_not_of("0123456789"), std::string::npos);

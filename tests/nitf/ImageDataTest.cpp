@@ -464,7 +464,7 @@ TEST(ImageData, BlockScanFindsEverySeparatorInOrder) {
       SCOPED_TRACE(::testing::Message() << zeros[0] << zeros[1] << zeros[2] << " at " << straddle);
       auto segment = jpegFile("scan", zeros, comment, ends);
       ASSERT_TRUE(segment->parseJPEGHeaders());
-      ASSERT_EQ(segment->blockCount, 4);
+      ASSERT_EQ(segment->blockStarts.size(), 4u);
       int start = 0;
       for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(segment->blockStarts[k], start);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -11,6 +12,9 @@
 
 #include <unistd.h>
 
+#include "nitf/ImageHeader.h"
+#include "support/SparseImage.h"
+#include "support/SyntheticProduct.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -612,6 +616,82 @@ TEST(Tool, ChipQuicklookAndHeight) {
   const ToolRun height = vuziza("height " + SAMPLE + " --base 200 200 --top 200 200 --json");
   ASSERT_EQ(height.status, 0) << height.err;
   EXPECT_NE(height.out.find("\"height\": 0.000"), std::string::npos) << height.out;
+}
+
+// An emulator, and AddressSanitizer's shadow memory, need address space
+// of their own: the tool's is limited only where it runs natively and
+// unsanitised.
+#if defined(__SANITIZE_ADDRESS__)
+#define VUZIZA_TOOL_UNLIMITED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VUZIZA_TOOL_UNLIMITED 1
+#endif
+#endif
+#ifdef VUZIZA_TOOL_EMULATED
+#define VUZIZA_TOOL_UNLIMITED 1
+#endif
+
+// The tool under a limit of `gib` GiB of address space (see above).
+ToolRun vuzizaWithin(int gib, const std::string& arguments) {
+#ifdef VUZIZA_TOOL_UNLIMITED
+  (void)gib;
+  return vuziza(arguments);
+#else
+  return vuziza("--version >/dev/null; ulimit -v " + std::to_string(gib * 1024 * 1024) + "; " +
+                VUZIZA_TOOL + " " + arguments);
+#endif
+}
+
+TEST(Tool, QuicklookStreamsImagesLargerThanMemory) {
+  // 5 GiB of pixels in 5120 blocks of 1024 x 1024 (one column of them: the
+  // sampled rows are read block by block), two of them written (one past
+  // 4 GiB): the quicklook within 2 GiB of address space.
+  const long long block = 1024LL * 1024;
+  ImageHeader image = testsupport::monoSubheader("NC", 1024, 5120 * 1024, 1024);
+  const std::string path = testsupport::writeSparseImage(
+      "tool-5gib.ntf", image, 5120 * block,
+      {{0, std::string(static_cast<size_t>(block), '\x40')},
+       {4200 * block, std::string(static_cast<size_t>(block), '\xC0')}});
+  const ToolRun look = vuzizaWithin(2, "quicklook " + path + " " + runFile("-5gib.jpg") + " --json");
+  EXPECT_EQ(look.status, 0) << look.err;
+  EXPECT_NE(look.out.find("\"size\": [1024, 5242880], \"quicklookSize\": [1, 1024]"),
+            std::string::npos)
+      << look.out;
+  // Its size past 4 GiB, also where stat's sizes are 32-bit by default.
+  const ToolRun info = vuziza("info " + path + " --json");
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("\"fileSize\": " + std::to_string(std::filesystem::file_size(path))),
+            std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("\"truncated\": false"), std::string::npos) << info.out;
+  std::remove(path.c_str());
+
+  // 65,536 x 65,537 pixels, every block unrecorded (17 KB): its whole
+  // buffer would wrap a 32-bit size_t to 64 KiB.
+  ImageHeader masked = testsupport::monoSubheader("NM", 65536, 65537, 1024);
+  const std::string table =
+      testsupport::maskTable(1 << 20, std::vector<long long>(64 * 65, -1));
+  const std::string hostile =
+      testsupport::writeSparseImage("tool-unrecorded.ntf", masked, 1 << 20, {{0, table}});
+  const ToolRun pad = vuzizaWithin(1, "quicklook " + hostile + " " + runFile("-pad.jpg") + " --json");
+  EXPECT_EQ(pad.status, 0) << pad.err;
+  EXPECT_NE(pad.out.find("\"quicklookSize\": [1008, 1008]"), std::string::npos) << pad.out;
+}
+
+TEST(Tool, ProductCutShortIsNamedAsSuch) {
+  const std::string bytes = testsupport::makeSyntheticProduct(testsupport::SceneOptions()).bytes;
+  const std::string cut = runFile("-cut.ntf");
+  testsupport::writeWholeFile(cut, bytes.substr(0, bytes.find("DETAV001")));
+  for (const char* command : {"i2g ", "g2i "}) {
+    const ToolRun run = vuziza(command + cut + " 10 10");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("is shorter than its header says: it holds " +
+                           std::to_string(bytes.find("DETAV001")) + " of the " +
+                           std::to_string(bytes.size()) + " bytes"),
+              std::string::npos)
+        << run.err;
+  }
 }
 
 }  // namespace

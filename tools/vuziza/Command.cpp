@@ -229,6 +229,14 @@ std::vector<InputPoint> readPoints(std::istream& in, const std::vector<std::stri
   return points;
 }
 
+// Sizes past 2 and 4 GiB on 32-bit targets too.
+static_assert(sizeof(off_t) >= 8, "build with _FILE_OFFSET_BITS=64");
+
+long long fileSizeOnDisk(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
+}
+
 void requireReadableFile(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))

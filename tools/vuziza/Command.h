@@ -71,6 +71,8 @@ std::vector<InputPoint> readPoints(std::istream& in, const std::vector<std::stri
 
 // Checks that `path` names a readable file (Failure: missing, a directory).
 void requireReadableFile(const std::string& path);
+// The size of the file at `path` in bytes (64-bit on every target), or -1.
+long long fileSizeOnDisk(const std::string& path);
 
 // The text of a failure the library threw as a matrix-library exception
 // (its static message, without the library's preamble and trace).

@@ -1,7 +1,10 @@
 // chip and quicklook: image pixels written as JPEG.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "Command.h"
 #include "Commands.h"
@@ -34,7 +37,8 @@ std::unique_ptr<ImageHeader> openImage(const std::string& path, int number) {
 
 std::string undecodable(const ImageHeader& image) {
   return "cannot decode the image data (IC \"" + image.ic + "\", IMODE \"" +
-         std::string(1, image.imode) + "\", NBPP " + std::to_string(image.nbpp) + ")";
+         std::string(1, image.imode) + "\", NBPP " + std::to_string(image.nbpp) + ")" +
+         (image.readFailure.empty() ? std::string() : ": " + image.readFailure);
 }
 
 // The RAW buffer of the last read as a picture.
@@ -46,27 +50,131 @@ Picture pictureOf(ImageHeader& image) {
   return picture;
 }
 
-// `source` reduced by box averages so that its longer side is at most `size`.
-Picture reduced(const Picture& source, int size) {
-  const int longer = std::max(source.width, source.height);
-  const int factor = std::max(1, (longer + size - 1) / size);
-  Picture out(std::max(1, source.width / factor), std::max(1, source.height / factor),
-              source.channels);
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      for (int c = 0; c < source.channels; ++c) {
-        long sum = 0;
-        for (int dy = 0; dy < factor; ++dy)
-          for (int dx = 0; dx < factor; ++dx)
-            sum += source.pixels[(static_cast<size_t>(y * factor + dy) * source.width + x * factor +
-                                  dx) *
-                                     source.channels +
-                                 c];
-        out.at(x, y)[c] = static_cast<unsigned char>(sum / (factor * factor));
+// The reduction of a whole image for its quicklook: output pixel (X, Y) is
+// the mean of SAMPLES x SAMPLES pixels spread evenly over its factor x
+// factor box (every pixel of the box for factors up to SAMPLES). Sums of
+// at most 16 samples of 255 fit 16 bits.
+class Decimation {
+ public:
+  static constexpr long long SAMPLES = 4;
+
+  Decimation(long long columns, long long rows, int channels, int size)
+      : factor_(std::max(1LL, (std::max(columns, rows) + size - 1) / size)),
+        samples_(std::min(factor_, SAMPLES)),
+        width_(std::max(1LL, columns / factor_)),
+        height_(std::max(1LL, rows / factor_)),
+        channels_(channels),
+        sampleColumns_(sampled(width_, columns)),
+        sampleRows_(sampled(height_, rows)),
+        sums_(static_cast<size_t>(width_ * height_ * channels_), 0) {}
+
+  // The image rows sampled, ascending (a row may repeat in an image thinner
+  // than one box).
+  const std::vector<long long>& rows() const { return sampleRows_; }
+  // True when the window of w x h pixels at (x, y) holds a sample.
+  bool samples(long long x, long long y, long long w, long long h) const {
+    return any(sampleColumns_, x, x + w) && any(sampleRows_, y, y + h);
+  }
+  // Adds the samples inside the window of w x h pixels at (x, y), whose
+  // pixels (`channels` samples each) are at `pixels`, rows w x channels
+  // bytes apart.
+  void add(const unsigned char* pixels, long long x, long long y, long long w, long long h) {
+    const auto [c0, c1] = range(sampleColumns_, x, x + w);
+    const auto [r0, r1] = range(sampleRows_, y, y + h);
+    for (size_t r = r0; r < r1; ++r) {
+      const unsigned char* row = pixels + (sampleRows_[r] - y) * w * channels_;
+      uint16_t* out = sums_.data() + static_cast<long long>(r / samples_) * width_ * channels_;
+      for (size_t c = c0; c < c1; ++c) {
+        const unsigned char* pixel = row + (sampleColumns_[c] - x) * channels_;
+        uint16_t* sum = out + static_cast<long long>(c / samples_) * channels_;
+        for (int k = 0; k < channels_; ++k) sum[k] = static_cast<uint16_t>(sum[k] + pixel[k]);
       }
     }
   }
-  return out;
+  Picture picture() const {
+    Picture out(static_cast<int>(width_), static_cast<int>(height_), channels_);
+    const unsigned count = static_cast<unsigned>(samples_ * samples_);
+    for (size_t i = 0; i < sums_.size(); ++i)
+      out.pixels[i] = static_cast<unsigned char>(sums_[i] / count);
+    return out;
+  }
+
+ private:
+  // SAMPLES positions in each of `boxes` boxes of `factor_` along an axis of
+  // `extent` pixels (clamped to it).
+  std::vector<long long> sampled(long long boxes, long long extent) const {
+    std::vector<long long> at;
+    at.reserve(static_cast<size_t>(boxes * samples_));
+    for (long long b = 0; b < boxes; ++b)
+      for (long long k = 0; k < samples_; ++k)
+        at.push_back(std::min(extent - 1, b * factor_ + (2 * k + 1) * factor_ / (2 * samples_)));
+    return at;
+  }
+  static std::pair<size_t, size_t> range(const std::vector<long long>& at, long long from,
+                                         long long to) {
+    return {static_cast<size_t>(std::lower_bound(at.begin(), at.end(), from) - at.begin()),
+            static_cast<size_t>(std::lower_bound(at.begin(), at.end(), to) - at.begin())};
+  }
+  static bool any(const std::vector<long long>& at, long long from, long long to) {
+    const auto [first, last] = range(at, from, to);
+    return first < last;
+  }
+
+  long long factor_, samples_, width_, height_;
+  int channels_;
+  std::vector<long long> sampleColumns_, sampleRows_;
+  std::vector<uint16_t> sums_;
+};
+
+// Reads the window of w x h pixels at (x, y) of `image` into its buffer.
+void readWindow(ImageHeader& image, long long x, long long y, long long w, long long h) {
+  if (!image.readImageChip(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
+                           static_cast<int>(h)))
+    throw Failure(undecodable(image));
+}
+
+// The whole image reduced so that its longer side is at most `size`,
+// read in pieces so that memory stays near the size of the result plus one
+// piece whatever the size of the image: uncompressed data row by row (the
+// sampled rows only, in lengths of at most ROW_PIECE pixels), other codings
+// block by block (each block that holds a sample decoded once, in pieces
+// of at most TILE_EDGE pixels a side).
+Picture decimatedImage(ImageHeader& image, int size) {
+  constexpr long long ROW_PIECE = 1 << 20;
+  constexpr long long TILE_EDGE = 4096;
+  const long long columns = image.ncols, rows = image.nrows;
+  if (columns < 1 || rows < 1) throw Failure(undecodable(image));
+  Decimation decimation(columns, rows, image.getBPP(), size);
+  // One reader for all the pieces.
+  if (image.reader == nullptr && !image.path.empty())
+    image.reader = DataReader::getDataReaderForFile(image.path);
+  if (image.ic == "NC" || image.ic == "NM") {
+    long long previous = -1;
+    for (long long row : decimation.rows()) {
+      if (row == previous) continue;
+      previous = row;
+      for (long long x = 0; x < columns; x += ROW_PIECE) {
+        const long long w = std::min(ROW_PIECE, columns - x);
+        readWindow(image, x, row, w, 1);
+        decimation.add(image.imageData, x, row, w, 1);
+      }
+    }
+    return decimation.picture();
+  }
+  const long long blockWidth = image.nppbh > 0 ? image.nppbh : columns;
+  const long long blockHeight = image.nppbv > 0 ? image.nppbv : rows;
+  const long long tileWidth = std::min(blockWidth, TILE_EDGE);
+  const long long tileHeight = std::min(blockHeight, TILE_EDGE);
+  for (long long y = 0; y < rows; y += tileHeight) {
+    const long long h = std::min(tileHeight, rows - y);
+    for (long long x = 0; x < columns; x += tileWidth) {
+      const long long w = std::min(tileWidth, columns - x);
+      if (!decimation.samples(x, y, w, h)) continue;
+      readWindow(image, x, y, w, h);
+      decimation.add(image.imageData, x, y, w, h);
+    }
+  }
+  return decimation.picture();
 }
 
 Picture asRgb(const Picture& grey) {
@@ -335,12 +443,13 @@ int quicklookCommand(const std::vector<std::string>& words) {
     if (size < 16 || size > 20000) throw UsageError("PIXELS must lie in [16, 20000]");
     const bool json = args.has("json");
     auto image = openImage(p[0], 1);
-    if (!image->readImage()) throw Failure(undecodable(*image));
-    const Picture full = pictureOf(*image);
-    Picture grey = reduced(full, size);
+    Picture grey = decimatedImage(*image, size);
     const Stretch stretch = stretchPercentiles(grey, 0.02, 0.98);
     applyStretch(grey, stretch);
     const Picture look = asRgb(grey);
+    const struct {
+      int width, height;
+    } full{image->ncols, image->nrows};
     const double scaleX = static_cast<double>(look.width) / full.width;
     const double scaleY = static_cast<double>(look.height) / full.height;
 

@@ -262,11 +262,6 @@ Report elevationReport(bool json, const ElevationSegmentData& segment) {
   return report;
 }
 
-long long sizeOnDisk(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : -1;
-}
-
 }  // namespace
 
 int infoCommand(const std::vector<std::string>& words) {
@@ -289,7 +284,7 @@ int infoCommand(const std::vector<std::string>& words) {
       report.add("file", path);
     }
     report.add("version", fhdr).add("title", trimmed(file.fileHeader.ftitle));
-    const long long stated = file.fileHeader.fl, held = sizeOnDisk(path);
+    const long long stated = file.fileHeader.fl, held = fileSizeOnDisk(path);
     report.add(key("fileLength", "file length (FL)"), stated);
     report.add(key("fileSize", "file size"), held);
     const bool shortFile = held >= 0 && held < stated;

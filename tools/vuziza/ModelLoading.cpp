@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "Command.h"
+#include "nitf/FileHeader.h"
 
 namespace cli {
 
@@ -26,11 +27,17 @@ constexpr double HEIGHT_SETTLED_M = 0.001;
 std::unique_ptr<TAV> openProduct(const std::string& path, bool fullRead) {
   requireNitf(path);
   auto model = std::make_unique<TAV>(path.c_str(), fullRead);
-  if (!model->getIsInitialized())
-    throw Failure(path +
+  if (model->getIsInitialized()) return model;
+  FileHeader header;
+  header.read(path);
+  const long long held = fileSizeOnDisk(path);
+  if (held >= 0 && held < header.fl)
+    throw Failure(path + " is shorter than its header says: it holds " + std::to_string(held) +
+                  " of the " + std::to_string(header.fl) +
+                  " bytes its header states (FL), so the product is cut short");
+  throw Failure(path +
                   " is not a product (its image lacks RPC00B or ICHIPB, its chip mapping cannot "
                   "be solved, or its elevation data cannot be decoded)");
-  return model;
 }
 
 bool insideModelImage(const TAV& model, const zel::PixelCoordinate& pixel) {
