@@ -1,17 +1,19 @@
 // Image pixels: whole images and chips of uncompressed (IMODE "B", "P",
-// "R", "S"; 1, 8, 12 and 16-bit samples), JPEG and JPEG 2000 segments, masked
-// or not; the un-blocking of IMODE "B" and "P" data; 16-bit to 8-bit conversion.
+// "R", "S"; 1, 8, 12 and 16-bit samples), JPEG, JPEG 2000, bi-level and
+// vector-quantised segments, masked or not; the un-blocking of IMODE "B" and "P" data; 16-bit to 8-bit conversion.
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "BlockDecoder.h"
 #include "ImageHeader.h"
 #include "ImageLayout.h"
 #include "ImageMask.h"
 #include "Jpeg2000.h"
 #include "JpegBlocks.h"
 
+using vuziza_nitf::BlockDecoder;
 using vuziza_nitf::ImageLayout;
 using vuziza_nitf::ImageMask;
 using vuziza_nitf::Jpeg2000;
@@ -238,14 +240,16 @@ bool readBlockRows(SegmentReader& in, const ImageLayout& l, const ImageMask& mas
 }
 
 // The codings read: uncompressed ("NC", masked "NM"), JPEG blocks ("C3",
-// "M3"), JPEG 2000 ("C8", "M8"). Other codes (bi-level "C1", vector
-// quantisation "C4" and "M4", and the rest) are not decoded.
-enum class Coding { UNCOMPRESSED, JPEG, JPEG2000, OTHER };
+// "M3"), JPEG 2000 ("C8", "M8"), and those a BlockDecoder decodes block by
+// block (bi-level "C1", "M1"; vector quantisation "C4", "M4"). Other codes
+// are not decoded.
+enum class Coding { UNCOMPRESSED, JPEG, JPEG2000, BLOCKS, OTHER };
 
 Coding codingOf(const std::string& ic) {
   if (ic == "NC" || ic == "NM") return Coding::UNCOMPRESSED;
   if (ic == "C3" || ic == "M3") return Coding::JPEG;
   if (ic == "C8" || ic == "M8") return Coding::JPEG2000;
+  if (ic == "C1" || ic == "M1" || ic == "C4" || ic == "M4") return Coding::BLOCKS;
   return Coding::OTHER;
 }
 
@@ -442,13 +446,43 @@ bool readJpeg2000Window(ImageHeader& h, SegmentReader& in, const ImageLayout& l,
   return true;
 }
 
-// The layout and mask table of a segment read uncompressed or as JPEG 2000.
+// One band decoded block by block into 8-bit samples.
+bool readDecodedBlocksWindow(BlockDecoder& decoder, const ImageLayout& l, const Window& w) {
+  std::vector<unsigned char> work;
+  return forEachBlock(l, w,
+                      [&](long long by, long long bx, long long r0, long long r1, long long c0,
+                          long long c1, unsigned char* dst) {
+                        if (!decoder.rows(by, bx, r0, r1, work)) return false;
+                        BlockSamples s;
+                        s.data = work.data();
+                        s.mode = 'P';
+                        s.rowStride = l.blockWidth;
+                        s.firstColumn = c0;
+                        s = withLut(s, l);
+                        place(s, l.bpp, r1 - r0, c1 - c0, dst, w.stride);
+                        return true;
+                      });
+}
+
+// The window read by the reader of the segment's coding (not JPEG).
+bool readWindow(ImageHeader& h, Coding coding, SegmentReader& in, const ImageLayout& l,
+                const ImageMask& mask, const Window& w) {
+  if (coding == Coding::UNCOMPRESSED) return readUncompressedWindow(h, in, l, mask, w);
+  if (coding == Coding::JPEG2000) return readJpeg2000Window(h, in, l, mask, w);
+  const std::unique_ptr<BlockDecoder> decoder = BlockDecoder::open(h, in, l, mask);
+  return decoder != nullptr && readDecodedBlocksWindow(*decoder, l, w);
+}
+
+// The layout and mask table of a segment read uncompressed, as JPEG 2000
+// or block by block.
 bool layoutAndMask(ImageHeader& h, Coding coding, SegmentReader& in, ImageLayout& l,
                    ImageMask& mask) {
   if (coding == Coding::UNCOMPRESSED) {
     if (!ImageLayout::uncompressed(h, l)) return false;
   } else if (coding == Coding::JPEG2000) {
     if (!ImageLayout::banded(h, l) || h.nbpp < 1 || h.nbpp > 16) return false;
+  } else if (coding == Coding::BLOCKS) {
+    if (!ImageLayout::banded(h, l) || l.bands != 1) return false;
   } else {
     return false;
   }
@@ -500,8 +534,7 @@ bool ImageHeader::readImage() {
     if (imageData == nullptr) return false;
     imageDataSize = l.pixelBytes();
     const Window w{0, 0, l.cols, l.rows, imageData, l.cols * l.bpp, l.bpp};
-    ok = coding == Coding::UNCOMPRESSED ? readUncompressedWindow(*this, in, l, mask, w)
-                                        : readJpeg2000Window(*this, in, l, mask, w);
+    ok = readWindow(*this, coding, in, l, mask, w);
   }
   if (imageData != nullptr) {
     if (format == JPEG) {
@@ -547,13 +580,8 @@ bool ImageHeader::readImageChip(int x, int y, int width, int height) {
   if (ok && x0 < x1 && y0 < y1) {
     const Window w{x0, y0, x1 - x0, y1 - y0, imageData + (y0 - y) * stride + (x0 - x) * bpp,
                    stride, bpp};
-    if (coding == Coding::UNCOMPRESSED) {
-      ok = readUncompressedWindow(*this, in, l, mask, w);
-    } else if (coding == Coding::JPEG) {
-      ok = readJpegWindow(*this, in, l, mask, w);
-    } else {
-      ok = readJpeg2000Window(*this, in, l, mask, w);
-    }
+    ok = coding == Coding::JPEG ? readJpegWindow(*this, in, l, mask, w)
+                                : readWindow(*this, coding, in, l, mask, w);
   }
   if (format == JPEG) {
     compressBufferInPlace(width, height, imageData, &imageDataSize);

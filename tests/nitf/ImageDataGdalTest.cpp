@@ -111,6 +111,8 @@ int largestDifference(const ImageHeader& h, const GdalPixels& gdal, int x, int y
 
 // True when the library was built with OpenJPEG (JPEG 2000 decoded).
 bool jpeg2000Decoded();
+// True when the library was built with libtiff (bi-level C1 decoded).
+bool biLevelDecoded();
 
 // Decoders may round colour conversion and upsampling differently.
 const int JPEG_TOLERANCE = 2;
@@ -324,12 +326,15 @@ TEST(ImageDataGdal, SegmentWrittenFromItsPixelsReadsInGdal) {
 // crash, and where we decode the pixels they are GDAL's.
 TEST(ImageDataGdal, CorpusFilesReadAsGdalReadsThem) {
   const bool gdal = haveGdalPython();
-  // Codings not decoded: bi-level C1; files GDAL cannot read either: the
-  // JPEG data that are missing, the file 3 bytes short of its last block.
-  std::map<std::string, bool> notDecoded = {{"jitc20_U_1036A.NTF", true},
-                                            {"vts_GHSarNITF21_good.ntf", true},
+  // Files GDAL cannot read either: the JPEG data that are missing, the file
+  // 3 bytes short of its last block; codings of optional codecs.
+  std::map<std::string, bool> notDecoded = {{"vts_GHSarNITF21_good.ntf", true},
                                             {"gdal_rgb.ntf", true}};
   if (!jpeg2000Decoded()) notDecoded["jitcj2k_file4_jp2.ntf"] = true;
+  if (!biLevelDecoded()) {
+    notDecoded["jitc20_U_1036A.NTF"] = true;
+    notDecoded["jitc21_i_3041a.ntf"] = true;
+  }
   int compared = 0;
   for (const std::string& path : testsupport::corpusFiles()) {
     const std::string name = std::filesystem::path(path).filename().string();
@@ -377,12 +382,20 @@ TEST(ImageDataGdal, CorpusFilesReadAsGdalReadsThem) {
     }
   }
   if (gdal) {
-    EXPECT_GE(compared, jpeg2000Decoded() ? 24 : 23);
+    EXPECT_GE(compared, 24 + (jpeg2000Decoded() ? 1 : 0) + (biLevelDecoded() ? 2 : 0));
   }
 }
 
 bool jpeg2000Decoded() {
 #ifdef VUZIZA_TEST_OPENJPEG
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool biLevelDecoded() {
+#ifdef VUZIZA_TEST_LIBTIFF
   return true;
 #else
   return false;

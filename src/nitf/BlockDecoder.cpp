@@ -1,0 +1,97 @@
+// The choice of block decoder by IC, and the bi-level blocks: the coded
+// bytes of each block found in the data, decoded by BiLevel, expanded to
+// one byte (0 or 1) per pixel for the rows asked.
+#include "BlockDecoder.h"
+
+#include <algorithm>
+
+#include "BiLevel.h"
+#include "VectorQuantised.h"
+
+namespace vuziza_nitf {
+
+namespace {
+
+class BiLevelBlocks : public BlockDecoder {
+ public:
+  BiLevelBlocks(ImageHeader& h, SegmentReader& in, const ImageLayout& l, const ImageMask& mask)
+      : in_(in), l_(l), mask_(mask), twoDimensional_(!h.comrat.empty() && h.comrat[0] == '2') {
+    // The starts of the recorded blocks, in file order: a block's code runs
+    // to the next start (or to the end of the data).
+    for (long long offset : mask_.blockOffsets) {
+      if (offset >= 0) starts_.push_back(mask_.dataStart + offset);
+    }
+    std::sort(starts_.begin(), starts_.end());
+  }
+
+  bool rows(long long i, long long j, long long r0, long long r1,
+            std::vector<unsigned char>& out) override {
+    const long long bw = l_.blockWidth;
+    const long long index = i * l_.blockColumns + j;
+    if (mask_.missing(index)) {
+      out.assign(static_cast<size_t>((r1 - r0) * bw),
+                 static_cast<unsigned char>(mask_.hasPad ? mask_.padValue & 1 : 0));
+      return true;
+    }
+    if (index != decodedIndex_ && !decode(index)) return false;
+    const long long rowBytes = (bw + 7) / 8;
+    out.resize(static_cast<size_t>((r1 - r0) * bw));
+    for (long long r = r0; r < r1; ++r) {
+      const unsigned char* in = packed_.data() + r * rowBytes;
+      unsigned char* o = out.data() + (r - r0) * bw;
+      for (long long c = 0; c < bw; ++c) o[c] = (in[c >> 3] >> (7 - (c & 7))) & 1;
+    }
+    return true;
+  }
+
+ private:
+  // Decodes block `index` into packed_.
+  bool decode(long long index) {
+    decodedIndex_ = -1;
+    long long start = -1;
+    long long end = in_.available();
+    if (!mask_.blockOffsets.empty()) {
+      start = mask_.blockStart(index, 0);
+      const auto next = std::upper_bound(starts_.begin(), starts_.end(), start);
+      if (next != starts_.end()) end = *next;
+    } else if (l_.blockColumns * l_.blockRows == 1) {
+      start = mask_.masked ? mask_.dataStart : 0;  // one block: all the data
+    }
+    if (start < 0 || start >= end) return false;
+    coded_.resize(static_cast<size_t>(end - start));
+    if (!in_.readAt(start, coded_.data(), end - start)) return false;
+    if (!BiLevel::decode(coded_.data(), end - start, l_.blockWidth, l_.blockHeight,
+                         twoDimensional_, packed_)) {
+      return false;
+    }
+    decodedIndex_ = index;
+    return true;
+  }
+
+  SegmentReader& in_;
+  const ImageLayout& l_;
+  const ImageMask& mask_;
+  const bool twoDimensional_;
+  std::vector<long long> starts_;
+  std::vector<unsigned char> coded_;
+  std::vector<unsigned char> packed_;
+  long long decodedIndex_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<BlockDecoder> BlockDecoder::open(ImageHeader& h, SegmentReader& in,
+                                                 const ImageLayout& l, const ImageMask& mask) {
+  if (l.bands != 1) return nullptr;
+  if (h.ic == "C1" || h.ic == "M1") {
+    if (!BiLevel::available() || h.nbpp != 1) return nullptr;
+    return std::make_unique<BiLevelBlocks>(h, in, l, mask);
+  }
+  if (h.ic == "C4" || h.ic == "M4") {
+    if (h.nbpp != 8) return nullptr;
+    return VectorQuantised::open(h, in, l, mask);
+  }
+  return nullptr;
+}
+
+}  // namespace vuziza_nitf

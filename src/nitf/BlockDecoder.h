@@ -1,0 +1,33 @@
+#pragma once
+// Decoders of image data coded one block at a time into one band of 8-bit
+// samples (bi-level "C1"/"M1", vector-quantised "C4"/"M4"). The pixel
+// readers (ImageData.cpp) visit the blocks a window touches and place the
+// rows each decoder hands back. Internal to the library.
+#include <memory>
+#include <vector>
+
+#include "ImageLayout.h"
+#include "ImageMask.h"
+
+namespace vuziza_nitf {
+
+class BlockDecoder {
+ public:
+  virtual ~BlockDecoder() = default;
+
+  // Rows [r0, r1) of block (block row i, block column j), each blockWidth
+  // 8-bit samples, into `rows` (resized to (r1 - r0) x blockWidth). The
+  // block lies in the grid and 0 <= r0 < r1 <= blockHeight. False when the
+  // data of the block are missing from the file or do not decode.
+  virtual bool rows(long long i, long long j, long long r0, long long r1,
+                    std::vector<unsigned char>& rows) = 0;
+
+  // The decoder of segment `h` (IC "C1", "M1", "C4" or "M4") whose layout
+  // and mask table are `l` and `mask` (both outlive the decoder, as does
+  // `in`); null when the segment's coding is another, its parameters or
+  // tables cannot be decoded, or the library was built without the codec.
+  static std::unique_ptr<BlockDecoder> open(ImageHeader& h, SegmentReader& in,
+                                            const ImageLayout& l, const ImageMask& mask);
+};
+
+}  // namespace vuziza_nitf
