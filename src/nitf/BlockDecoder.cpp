@@ -94,4 +94,11 @@ std::unique_ptr<BlockDecoder> BlockDecoder::open(ImageHeader& h, SegmentReader& 
   return nullptr;
 }
 
+bool BlockDecoder::plausible(long long pictureBytes, long long dataBytes) {
+  const long long BASE = 1LL << 20;
+  const long long PER_BYTE = 8192 * 3;
+  if (pictureBytes <= BASE) return true;
+  return dataBytes > 0 && (pictureBytes - BASE) / PER_BYTE < dataBytes;
+}
+
 }  // namespace vuziza_nitf

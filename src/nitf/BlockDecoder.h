@@ -28,6 +28,12 @@ class BlockDecoder {
   // tables cannot be decoded, or the library was built without the codec.
   static std::unique_ptr<BlockDecoder> open(ImageHeader& h, SegmentReader& in,
                                             const ImageLayout& l, const ImageMask& mask);
+
+  // True when a picture of `pictureBytes` can honestly come from
+  // `dataBytes` bytes of block-coded data: at most 1 MiB plus 8,192 pixels
+  // (of up to three samples) per byte, the most T.4 code expands (see
+  // BiLevel::maxPackedBytes); vector-quantised data expand 10.7 times.
+  static bool plausible(long long pictureBytes, long long dataBytes);
 };
 
 }  // namespace vuziza_nitf

@@ -530,6 +530,9 @@ bool ImageHeader::readImage() {
     ImageMask mask;
     if (!layoutAndMask(*this, coding, in, l, mask)) return false;
     if (coding == Coding::UNCOMPRESSED && !holdsEveryBlock(l, mask, in)) return false;
+    if (coding == Coding::BLOCKS && !BlockDecoder::plausible(l.pixelBytes(), in.available())) {
+      return false;
+    }
     imageData = new (std::nothrow) unsigned char[static_cast<size_t>(l.pixelBytes())];
     if (imageData == nullptr) return false;
     imageDataSize = l.pixelBytes();
