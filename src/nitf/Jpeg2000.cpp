@@ -1,5 +1,7 @@
 #include "Jpeg2000.h"
 
+#include "SampleScale.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -317,17 +319,11 @@ void toBytes(const opj_image_t* image, long long width, long long height,
              const Jpeg2000::Expected& e, std::vector<unsigned char>& out) {
   const long long bands = image->numcomps;
   out.resize(static_cast<size_t>(width * height * bands));
-  const bool wide = e.nbpp > 8;
-  const int bits = e.abpp >= 1 && e.abpp <= 16 ? e.abpp : 16;
   for (long long c = 0; c < bands; ++c) {
     const OPJ_INT32* in = image->comps[c].data;
+    const SampleScale scale(e.nbpp, e.abpp, e.signedSamples || image->comps[c].sgnd != 0);
     unsigned char* o = out.data() + c;
-    for (long long i = 0; i < width * height; ++i) {
-      const OPJ_INT32 v = in[i] < 0 ? 0 : in[i];
-      unsigned scaled = static_cast<unsigned>(v);
-      if (wide) scaled = bits >= 8 ? scaled >> (bits - 8) : scaled << (8 - bits);
-      o[i * bands] = static_cast<unsigned char>(scaled > 255 ? 255 : scaled);
-    }
+    for (long long i = 0; i < width * height; ++i) o[i * bands] = scale.value(in[i]);
   }
 }
 

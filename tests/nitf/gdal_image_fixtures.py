@@ -5,13 +5,13 @@ Usage: /usr/bin/python3 gdal_image_fixtures.py OUTDIR
 
 For every case it writes OUTDIR/NAME.ntf (GDAL's NITF driver) and
 OUTDIR/NAME.raw: the pixels GDAL reads from that file, interleaved by pixel
-in band order, one byte per sample (uint16 little-endian for 16-bit data).
-OUTDIR/manifest.txt has one line per case:
-    NAME COLUMNS ROWS BANDS BYTES_PER_SAMPLE ABPP
+in band order, one byte per sample (uint16 or int16 little-endian for 16-bit
+data). OUTDIR/manifest.txt has one line per case:
+    NAME COLUMNS ROWS BANDS BYTES_PER_SAMPLE ABPP SIGNED
 
 --dump writes the pixels GDAL reads from DATASET (a file or a NITF_IM:i:path
 subdataset) to OUT.raw the same way and prints "COLUMNS ROWS BANDS
-BYTES_PER_SAMPLE", or "unreadable" when GDAL cannot read them.
+BYTES_PER_SAMPLE SIGNED", or "unreadable" when GDAL cannot read them.
 """
 import os
 import re
@@ -34,13 +34,15 @@ def smooth(rows, cols, bands, seed):
     return np.stack(planes)
 
 
-def noise(rows, cols, bands, dtype, top, seed):
-    return np.random.default_rng(seed).integers(0, top + 1, size=(bands, rows, cols)).astype(dtype)
+def noise(rows, cols, bands, dtype, top, seed, bottom=0):
+    return np.random.default_rng(seed).integers(bottom, top + 1,
+                                                size=(bands, rows, cols)).astype(dtype)
 
 
 def write_case(outdir, manifest, name, data, options, abpp):
     bands, rows, cols = data.shape
-    gdal_type = gdal.GDT_UInt16 if data.dtype == np.uint16 else gdal.GDT_Byte
+    gdal_type = {np.dtype(np.uint16): gdal.GDT_UInt16,
+                 np.dtype(np.int16): gdal.GDT_Int16}.get(data.dtype, gdal.GDT_Byte)
     source = gdal.GetDriverByName("MEM").Create("", cols, rows, bands, gdal_type)
     for b in range(bands):
         band = source.GetRasterBand(b + 1)
@@ -51,8 +53,9 @@ def write_case(outdir, manifest, name, data, options, abpp):
     path = os.path.join(outdir, name + ".ntf")
     gdal.GetDriverByName("NITF").CreateCopy(path, source, options=options)
     source = None
-    dump(path, os.path.join(outdir, name + ".raw"))
-    manifest.write("%s %d %d %d %d %d\n" % (name, cols, rows, bands, data.dtype.itemsize, abpp))
+    shape = dump(path, os.path.join(outdir, name + ".raw"))
+    manifest.write("%s %d %d %d %d %d %d\n" % (name, cols, rows, bands, data.dtype.itemsize, abpp,
+                                             shape[4]))
 
 
 class Nitf:
@@ -71,6 +74,7 @@ class Nitf:
         self.data = raw[self.hl + lish:self.hl + lish + li]
         self.tail = raw[self.hl + lish + li:]
         # Field offsets in the subheader (MIL-STD-2500C), ICORDS blank.
+        self.pvtype_at = 349
         at = 371
         assert self.sub[at:at + 1] == b" "
         at += 1
@@ -201,15 +205,26 @@ def twelve_bit(outdir, manifest, name, source_case):
     finish_case(outdir, manifest, name, path)
 
 
+def signed_bytes(outdir, manifest, name, source_case):
+    """PVTYPE SI over a GDAL-written 8-bit segment (GDAL 3.6 writes no
+    signed bytes): the same bytes read as two's complement."""
+    nitf = Nitf(os.path.join(outdir, source_case + ".ntf"))
+    nitf.set(nitf.pvtype_at, b"SI ")
+    path = os.path.join(outdir, name + ".ntf")
+    nitf.write(path)
+    finish_case(outdir, manifest, name, path)
+
+
 def finish_case(outdir, manifest, name, path):
     """GDAL's pixels of `path` as the reference of case `name`."""
     shape = dump(path, os.path.join(outdir, name + ".raw"))
     abpp = int(gdal.Open(path).GetMetadataItem("NITF_ABPP"))
-    manifest.write("%s %d %d %d %d %d\n" % ((name,) + shape + (abpp,)))
+    manifest.write("%s %d %d %d %d %d %d\n" % ((name,) + shape[:4] + (abpp, shape[4])))
 
 
 def dump(dataset, out):
-    """GDAL's pixels of `dataset` to `out`; returns (columns, rows, bands, bytes)."""
+    """GDAL's pixels of `dataset` to `out`; returns (columns, rows, bands,
+    bytes, signed)."""
     ds = gdal.Open(dataset)
     read = ds.ReadAsArray()
     if read.ndim == 2:
@@ -224,14 +239,20 @@ def dump(dataset, out):
     pixels = np.ascontiguousarray(np.transpose(read, (1, 2, 0)))
     if pixels.dtype == np.uint16:
         pixels = pixels.astype("<u2")
+    elif pixels.dtype == np.int16:
+        pixels = pixels.astype("<i2")
     pixels.tofile(out)
-    return read.shape[2], read.shape[1], read.shape[0], pixels.dtype.itemsize
+    # Signed samples: GDAL reads 16-bit ones as Int16, 8-bit ones as their
+    # bytes (two's complement).
+    pvtype = (ds.GetMetadataItem("NITF_PVTYPE") or "").strip()
+    signed = 1 if pixels.dtype.kind == "i" or pvtype == "SI" else 0
+    return read.shape[2], read.shape[1], read.shape[0], pixels.dtype.itemsize, signed
 
 
 def main():
     if sys.argv[1] == "--dump":
         try:
-            print("%d %d %d %d" % dump(sys.argv[2], sys.argv[3]))
+            print("%d %d %d %d %d" % dump(sys.argv[2], sys.argv[3]))
         except Exception:  # GDAL cannot read the pixels
             print("unreadable")
         return
@@ -267,6 +288,15 @@ def main():
         masked_blocks(outdir, manifest, "nm_mono16_no_pad", "mono16", set(), 0, 0)
         masked_blocks(outdir, manifest, "m3_mono_jpeg", "mono_jpeg", {4}, 8, 200)
         twelve_bit(outdir, manifest, "nc_rgb12", "rgb16_abpp12")
+        # Signed samples (PVTYPE SI): 16-bit with 12 significant bits,
+        # uncompressed (RGB) and JPEG 2000 (three MONO bands: the library
+        # delivers the first), and 8-bit.
+        write_case(outdir, manifest, "si_rgb16_abpp12",
+                   noise(70, 90, 3, np.int16, 2047, 9, -2048), ["ABPP=12", "IREP=RGB"], 12)
+        write_case(outdir, manifest, "si_c8_rgb12",
+                   noise(80, 100, 3, np.int16, 2047, 10, -2048), ["IC=C8", "ABPP=12"], 12)
+        write_case(outdir, manifest, "mono8_small", noise(40, 60, 1, np.uint8, 255, 11), [], 8)
+        signed_bytes(outdir, manifest, "si_mono8", "mono8_small")
 
 
 if __name__ == "__main__":
