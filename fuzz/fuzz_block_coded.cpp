@@ -178,9 +178,13 @@ void asVectorQuantised(const uint8_t* s, const std::string& body) {
   image.ixshd = "RPFIMG00054" + location;
   image.ixshdl = static_cast<int>(image.ixshd.size()) + 3;
   std::string file = singleImageFile(image, data);
-  const size_t at = file.find("RPFIMG00054");
   const long long dataOffset = static_cast<long long>(file.size() - data.size());
-  for (int k = 0; k < 4 && at != std::string::npos; ++k) {
+  // The record in the subheader (the data may hold the same bytes).
+  const size_t at = file.rfind("RPFIMG00054", static_cast<size_t>(dataOffset));
+  if (at == std::string::npos || at + 11 + location.size() > static_cast<size_t>(dataOffset)) {
+    return;
+  }
+  for (int k = 0; k < 4; ++k) {
     std::string offset;
     be(offset, static_cast<unsigned long long>(dataOffset + start + where[k][2]), 4);
     file.replace(at + 11 + 14 + 10 * k + 6, 4, offset);
