@@ -182,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(ImageData, GdalWrittenImage,
                                            "c8_mono16_tiled", "c8_rgb16", "m8_rgb8_tiled",
                                            "nm_mono8_pad", "nm_mono16_no_pad", "m3_mono_jpeg",
                                            "nc_rgb12", "si_rgb16_abpp12", "si_c8_rgb12",
-                                           "si_mono8"));
+                                           "si_mono8", "c3_default_tables_2",
+                                           "c3_default_tables_3", "c3_default_tables_4",
+                                           "c3_default_tables_5", "c3_nsif_row_blocks"));
 
 TEST(ImageDataGdal, GdalWritesTheLayoutsUnderTest) {
   const GdalFixtures& fixtures = GdalFixtures::get();

@@ -205,6 +205,39 @@ def twelve_bit(outdir, manifest, name, source_case):
     finish_case(outdir, manifest, name, path)
 
 
+def jpeg_segments(stream):
+    """The marker segments of a JPEG stream up to SOS, as (marker, bytes),
+    and where the entropy-coded data after SOS begin."""
+    at, segments = 2, []
+    while at + 4 <= len(stream):
+        marker, length = struct.unpack(">HH", stream[at:at + 4])
+        segments.append((marker, stream[at:at + 2 + length]))
+        at += 2 + length
+        if marker == 0xFFDA:
+            return segments, at
+    raise ValueError("no SOS")
+
+
+def default_tables(outdir, manifest, name, source_case, level):
+    """A C3 stream without quantisation tables (MIL-STD-188-198A): the DQT
+    segments of a GDAL-written one-block stream left out and an APP6 "NITF"
+    segment naming quality `level`, so that a reader must use that level's
+    default tables (the pixels differ from the source's)."""
+    nitf = Nitf(os.path.join(outdir, source_case + ".ntf"))
+    segments, entropy = jpeg_segments(nitf.data)
+    kept = b""
+    for marker, segment in segments:
+        if marker == 0xFFE6 and segment[4:9] == b"NITF\0":
+            # The image quality level: byte 18 after the marker's length.
+            segment = segment[:20] + bytes([level]) + segment[21:]
+        if marker != 0xFFDB:
+            kept += segment
+    nitf.data = b"\xff\xd8" + kept + nitf.data[entropy:]
+    path = os.path.join(outdir, name + ".ntf")
+    nitf.write(path)
+    finish_case(outdir, manifest, name, path)
+
+
 def signed_bytes(outdir, manifest, name, source_case):
     """PVTYPE SI over a GDAL-written 8-bit segment (GDAL 3.6 writes no
     signed bytes): the same bytes read as two's complement."""
@@ -297,6 +330,15 @@ def main():
                    noise(80, 100, 3, np.int16, 2047, 10, -2048), ["IC=C8", "ABPP=12"], 12)
         write_case(outdir, manifest, "mono8_small", noise(40, 60, 1, np.uint8, 255, 11), [], 8)
         signed_bytes(outdir, manifest, "si_mono8", "mono8_small")
+        # C3 streams without quantisation tables at quality levels 2 to 5
+        # (level 1: the corpus file jitc20_U_1125C.NTF).
+        write_case(outdir, manifest, "mono_jpeg_small", smooth(96, 136, 1, 0.9), ["IC=C3"], 8)
+        for level in range(2, 6):
+            default_tables(outdir, manifest, "c3_default_tables_%d" % level, "mono_jpeg_small",
+                           level)
+        # A 1,024 x 1,024 NSIF image in JPEG row blocks of 1,024 x 1.
+        write_case(outdir, manifest, "c3_nsif_row_blocks", smooth(1024, 1024, 1, 0.4),
+                   ["IC=C3", "BLOCKXSIZE=1024", "BLOCKYSIZE=1", "FHDR=NSIF01.00"], 8)
 
 
 if __name__ == "__main__":
