@@ -184,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(ImageData, GdalWrittenImage,
                                            "nc_rgb12", "si_rgb16_abpp12", "si_c8_rgb12",
                                            "si_mono8", "c3_default_tables_2",
                                            "c3_default_tables_3", "c3_default_tables_4",
-                                           "c3_default_tables_5", "c3_nsif_row_blocks"));
+                                           "c3_default_tables_5", "c3_nsif_row_blocks",
+                                           "c8_jp2_ycbcr420"));
 
 TEST(ImageDataGdal, GdalWritesTheLayoutsUnderTest) {
   const GdalFixtures& fixtures = GdalFixtures::get();

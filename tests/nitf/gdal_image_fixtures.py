@@ -75,6 +75,7 @@ class Nitf:
         self.tail = raw[self.hl + lish + li:]
         # Field offsets in the subheader (MIL-STD-2500C), ICORDS blank.
         self.pvtype_at = 349
+        self.irep_at = 352
         at = 371
         assert self.sub[at:at + 1] == b" "
         at += 1
@@ -86,7 +87,9 @@ class Nitf:
             at += 4
         nbands = int(self.sub[at:at + 1])
         at += 1
+        self.irepband_at = []
         for _ in range(nbands):
+            self.irepband_at.append(at)
             at += 2 + 6 + 1 + 3
             nluts = int(self.sub[at:at + 1])
             at += 1
@@ -238,6 +241,24 @@ def default_tables(outdir, manifest, name, source_case, level):
     finish_case(outdir, manifest, name, path)
 
 
+def jp2_ycbcr420(outdir, manifest, name, source_case):
+    """A C8 segment holding a JP2 file (GDAL's JP2OpenJPEG driver, option
+    YCBCR420: the RGB picture as Y, Cb and Cr, the last two at half
+    resolution both ways), IREP YCbCr601 with bands Y, Cb, Cr."""
+    nitf = Nitf(os.path.join(outdir, source_case + ".ntf"))
+    ds = gdal.Open(os.path.join(outdir, source_case + ".ntf"))
+    jp2 = os.path.join(outdir, name + ".jp2")
+    gdal.GetDriverByName("JP2OpenJPEG").CreateCopy(jp2, ds, options=["YCBCR420=YES"])
+    ds = None
+    nitf.data = open(jp2, "rb").read()
+    nitf.set(nitf.irep_at, b"YCbCr601")
+    for at, band in zip(nitf.irepband_at, (b"Y ", b"Cb", b"Cr")):
+        nitf.set(at, band)
+    path = os.path.join(outdir, name + ".ntf")
+    nitf.write(path)
+    finish_case(outdir, manifest, name, path)
+
+
 def signed_bytes(outdir, manifest, name, source_case):
     """PVTYPE SI over a GDAL-written 8-bit segment (GDAL 3.6 writes no
     signed bytes): the same bytes read as two's complement."""
@@ -336,6 +357,9 @@ def main():
         for level in range(2, 6):
             default_tables(outdir, manifest, "c3_default_tables_%d" % level, "mono_jpeg_small",
                            level)
+        # JPEG 2000 in a JP2 file, YCbCr with 4:2:0 chroma (GDAL reads RGB).
+        write_case(outdir, manifest, "c8_rgb8_480x640", smooth(640, 480, 3, 0.2), ["IC=C8"], 8)
+        jp2_ycbcr420(outdir, manifest, "c8_jp2_ycbcr420", "c8_rgb8_480x640")
         # A 1,024 x 1,024 NSIF image in JPEG row blocks of 1,024 x 1.
         write_case(outdir, manifest, "c3_nsif_row_blocks", smooth(1024, 1024, 1, 0.4),
                    ["IC=C3", "BLOCKXSIZE=1024", "BLOCKYSIZE=1", "FHDR=NSIF01.00"], 8)
