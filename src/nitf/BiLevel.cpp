@@ -19,9 +19,6 @@ namespace vuziza_nitf {
 
 namespace {
 
-// Widest row decoded: libtiff's fax decoder keeps two run tables of about
-// four bytes per pixel of a row.
-constexpr long long MAX_WIDTH = 1LL << 20;
 constexpr long long MAX_TIFF_LENGTH = (1LL << 31) - 1;
 
 }  // namespace
@@ -37,6 +34,10 @@ long long BiLevel::maxPackedBytes(long long codedBytes) {
 #ifdef VUZIZA_HAVE_LIBTIFF
 
 namespace {
+
+// Widest row decoded: libtiff's fax decoder keeps two run tables of about
+// four bytes per pixel of a row.
+constexpr long long MAX_WIDTH = 1LL << 20;
 
 // The in-memory TIFF libtiff reads: its bytes and the read position.
 struct MemoryTiff {
