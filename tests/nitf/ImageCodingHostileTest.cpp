@@ -1,4 +1,5 @@
-// Bi-level (C1) and vector-quantised (M4) segments made hostile from the
+// Vector-quantised blocks decoded as MIL-STD-188-199 defines them, and
+// bi-level (C1) and vector-quantised (M4) segments made hostile from the
 // corpus samples: code cut short or garbled, look-up tables that index past
 // their ends or past the data, location records past their section, blocks
 // that are not whole kernels, kernels past the image edge, and pictures far
@@ -13,6 +14,7 @@
 
 #include "nitf/FileHeader.h"
 #include "nitf/ImageHeader.h"
+#include "support/BlockCodedFiles.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -104,6 +106,51 @@ void expectClean(const std::string& source, const Case& c) {
 
 const auto NO_BYTES = [](std::string&) {};
 const auto NO_FIELDS = [](ImageHeader&) {};
+
+// Pixel (row r, column c) of a block is value c % 4 of record `code` of
+// table r % 4, `code` the 12-bit code of kernel (r / 4, c / 4); blocks left
+// out read as the first index past the tables' colour values (0 here: no
+// colour table, no pad value).
+TEST(ImageCodingHostile, VectorQuantisedKernelsAsTheStandardDefinesThem) {
+  testsupport::VectorQuantisedImage v;
+  v.blockEdge = 32;  // 8 x 8 kernels
+  v.blocksAcross = v.blocksDown = 2;
+  v.columns = 62;  // the last kernel column of the right blocks half outside
+  v.rows = 64;
+  v.records = 100;
+  for (int i = 0; i < 4 * 100 * 4; ++i) v.tables += static_cast<char>((i * 37 + i / 400) & 0xFF);
+  const long long kernelsPerBlock = 64;
+  std::vector<int> codes;
+  for (long long k = 0; k < 4 * kernelsPerBlock; ++k) codes.push_back(static_cast<int>((k * 7) % 100));
+  for (size_t k = 0; k < codes.size(); k += 2) {
+    v.codes += static_cast<char>(codes[k] >> 4);
+    v.codes += static_cast<char>((codes[k] & 15) << 4 | codes[k + 1] >> 8);
+    v.codes += static_cast<char>(codes[k + 1] & 0xFF);
+  }
+  v.missing = {false, true, false, false};  // block 1 (upper right) left out
+  const std::string path = testsupport::scratchPath("vq-built.ntf");
+  testsupport::writeWholeFile(path, testsupport::vectorQuantisedFile(v));
+  const std::unique_ptr<ImageHeader> h = segment(path);
+  ASSERT_EQ(h->ic, "M4");
+  ASSERT_TRUE(h->readImage());
+  int wrong = 0;
+  for (long long r = 0; r < v.rows; ++r) {
+    for (long long c = 0; c < v.columns; ++c) {
+      const long long block = (r / 32) * 2 + c / 32;
+      int expected = 0;
+      if (block != 1) {
+        // Each block's codes at its place in block order (the mask table
+        // points there).
+        const long long kernel = block * kernelsPerBlock + (r % 32 / 4) * 8 + (c % 32) / 4;
+        const long long table = r % 4;
+        expected = static_cast<unsigned char>(
+            v.tables[static_cast<size_t>(table * 400 + codes[static_cast<size_t>(kernel)] * 4 + c % 4)]);
+      }
+      if (h->imageData[r * v.columns + c] != expected) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
 
 TEST(ImageCodingHostile, BiLevel) {
   const std::string source = testsupport::corpusPath("jitc21_i_3041a.ntf");
