@@ -4,6 +4,7 @@
 #include "BlockDecoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "BiLevel.h"
 #include "VectorQuantised.h"
@@ -11,6 +12,27 @@
 namespace vuziza_nitf {
 
 namespace {
+
+// The eight pixels (0 or 1, most significant bit first) of each byte of
+// packed bi-level rows.
+struct BitExpansion {
+  unsigned char pixels[256][8];
+  constexpr BitExpansion() : pixels() {
+    for (int v = 0; v < 256; ++v) {
+      for (int k = 0; k < 8; ++k) pixels[v][k] = static_cast<unsigned char>((v >> (7 - k)) & 1);
+    }
+  }
+};
+constexpr BitExpansion BITS;
+
+// Expands `width` packed pixels from `in` into one byte each at `out`.
+void expandRow(const unsigned char* in, long long width, unsigned char* out) {
+  const long long whole = width / 8;
+  for (long long b = 0; b < whole; ++b) std::memcpy(out + 8 * b, BITS.pixels[in[b]], 8);
+  if (width > 8 * whole) {
+    std::memcpy(out + 8 * whole, BITS.pixels[in[whole]], static_cast<size_t>(width - 8 * whole));
+  }
+}
 
 class BiLevelBlocks : public BlockDecoder {
  public:
@@ -37,9 +59,7 @@ class BiLevelBlocks : public BlockDecoder {
     const long long rowBytes = (bw + 7) / 8;
     out.resize(static_cast<size_t>((r1 - r0) * bw));
     for (long long r = r0; r < r1; ++r) {
-      const unsigned char* in = packed_.data() + r * rowBytes;
-      unsigned char* o = out.data() + (r - r0) * bw;
-      for (long long c = 0; c < bw; ++c) o[c] = (in[c >> 3] >> (7 - (c & 7))) & 1;
+      expandRow(packed_.data() + r * rowBytes, bw, out.data() + (r - r0) * bw);
     }
     return true;
   }

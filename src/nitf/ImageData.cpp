@@ -441,22 +441,29 @@ bool readJpeg2000Window(ImageHeader& h, SegmentReader& in, const ImageLayout& l,
   return true;
 }
 
-// One band decoded block by block into 8-bit samples.
+// One band decoded block by block into 8-bit samples, a few rows at a time
+// (a multiple of the 4-row kernels) so that the rows in hand stay small.
 bool readDecodedBlocksWindow(BlockDecoder& decoder, const ImageLayout& l, const Window& w) {
+  const long long ROWS_AT_ONCE = 64;
   std::vector<unsigned char> work;
-  return forEachBlock(l, w,
-                      [&](long long by, long long bx, long long r0, long long r1, long long c0,
-                          long long c1, unsigned char* dst) {
-                        if (!decoder.rows(by, bx, r0, r1, work)) return false;
-                        BlockSamples s;
-                        s.data = work.data();
-                        s.mode = 'P';
-                        s.rowStride = l.blockWidth;
-                        s.firstColumn = c0;
-                        s = withLut(s, l);
-                        place(s, l.bpp, r1 - r0, c1 - c0, dst, w.stride);
-                        return true;
-                      });
+  return forEachBlock(
+      l, w,
+      [&](long long by, long long bx, long long r0, long long r1, long long c0, long long c1,
+          unsigned char* dst) {
+        for (long long top = r0; top < r1;) {
+          const long long bottom = std::min(r1, (top / ROWS_AT_ONCE + 1) * ROWS_AT_ONCE);
+          if (!decoder.rows(by, bx, top, bottom, work)) return false;
+          BlockSamples s;
+          s.data = work.data();
+          s.mode = 'P';
+          s.rowStride = l.blockWidth;
+          s.firstColumn = c0;
+          s = withLut(s, l);
+          place(s, l.bpp, bottom - top, c1 - c0, dst + (top - r0) * w.stride, w.stride);
+          top = bottom;
+        }
+        return true;
+      });
 }
 
 // The window read by the reader of the segment's coding (not JPEG).
