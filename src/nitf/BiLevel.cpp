@@ -152,7 +152,7 @@ bool BiLevel::decode(const unsigned char* coded, long long length, long long wid
                      long long height, bool twoDimensional, std::vector<unsigned char>& packed) {
   packed.clear();
   if (coded == nullptr || length < 1 || width < 1 || height < 1 || width > MAX_WIDTH ||
-      height > MAX_TIFF_LENGTH || length > MAX_TIFF_LENGTH - 1024) {
+      height > MAX_TIFF_LENGTH || length > MAX_CODED_BYTES) {
     return false;
   }
   const long long rowBytes = (width + 7) / 8;

@@ -13,6 +13,9 @@ namespace vuziza_nitf {
 
 class BiLevel {
  public:
+  // Most bytes of code of one block (a TIFF strip's count is 32-bit).
+  static constexpr long long MAX_CODED_BYTES = (1LL << 31) - 2048;
+
   // True when the library was built with libtiff.
   static bool available();
 
@@ -26,7 +29,7 @@ class BiLevel {
   // Decodes `length` bytes of T.4 code at `coded` into width x height
   // pixels, packed eight to a byte from the most significant bit, rows
   // (width + 7) / 8 bytes apart, a set bit black (as GDAL reads it: 1).
-  // False for sizes outside 1 .. 2^31 - 1, a picture above
+  // False for sizes outside 1 .. MAX_CODED_BYTES, a picture above
   // maxPackedBytes(length), code libtiff rejects, or without libtiff.
   static bool decode(const unsigned char* coded, long long length, long long width,
                      long long height, bool twoDimensional, std::vector<unsigned char>& packed);

@@ -46,20 +46,24 @@ class BiLevelBlocks : public BlockDecoder {
     std::sort(starts_.begin(), starts_.end());
   }
 
-  bool rows(long long i, long long j, long long r0, long long r1,
+  bool rows(long long i, long long j, long long r0, long long r1, long long c0, long long c1,
             std::vector<unsigned char>& out) override {
-    const long long bw = l_.blockWidth;
+    const long long width = c1 - c0;
     const long long index = i * l_.blockColumns + j;
     if (mask_.missing(index)) {
-      out.assign(static_cast<size_t>((r1 - r0) * bw),
+      out.assign(static_cast<size_t>((r1 - r0) * width),
                  static_cast<unsigned char>(mask_.hasPad ? mask_.padValue & 1 : 0));
       return true;
     }
     if (index != decodedIndex_ && !decode(index)) return false;
-    const long long rowBytes = (bw + 7) / 8;
-    out.resize(static_cast<size_t>((r1 - r0) * bw));
+    // Whole bytes from the one holding column c0.
+    const long long rowBytes = (l_.blockWidth + 7) / 8;
+    const long long skip = c0 % 8;
+    row_.resize(static_cast<size_t>(width + skip + 8));
+    out.resize(static_cast<size_t>((r1 - r0) * width));
     for (long long r = r0; r < r1; ++r) {
-      expandRow(packed_.data() + r * rowBytes, bw, out.data() + (r - r0) * bw);
+      expandRow(packed_.data() + r * rowBytes + c0 / 8, width + skip, row_.data());
+      std::memcpy(out.data() + (r - r0) * width, row_.data() + skip, static_cast<size_t>(width));
     }
     return true;
   }
@@ -77,7 +81,7 @@ class BiLevelBlocks : public BlockDecoder {
     } else if (l_.blockColumns * l_.blockRows == 1) {
       start = mask_.masked ? mask_.dataStart : 0;  // one block: all the data
     }
-    if (start < 0 || start >= end) return false;
+    if (start < 0 || start >= end || end - start > BiLevel::MAX_CODED_BYTES) return false;
     coded_.resize(static_cast<size_t>(end - start));
     if (!in_.readAt(start, coded_.data(), end - start)) return false;
     if (!BiLevel::decode(coded_.data(), end - start, l_.blockWidth, l_.blockHeight,
@@ -95,6 +99,7 @@ class BiLevelBlocks : public BlockDecoder {
   std::vector<long long> starts_;
   std::vector<unsigned char> coded_;
   std::vector<unsigned char> packed_;
+  std::vector<unsigned char> row_;
   long long decodedIndex_ = -1;
 };
 

@@ -15,12 +15,13 @@ class BlockDecoder {
  public:
   virtual ~BlockDecoder() = default;
 
-  // Rows [r0, r1) of block (block row i, block column j), each blockWidth
-  // 8-bit samples, into `rows` (resized to (r1 - r0) x blockWidth). The
-  // block lies in the grid and 0 <= r0 < r1 <= blockHeight. False when the
-  // data of the block are missing from the file or do not decode.
-  virtual bool rows(long long i, long long j, long long r0, long long r1,
-                    std::vector<unsigned char>& rows) = 0;
+  // The part of block (block row i, block column j) in rows [r0, r1) and
+  // columns [c0, c1) as 8-bit samples into `out`, resized to
+  // (r1 - r0) x (c1 - c0), rows c1 - c0 apart. The block lies in the grid,
+  // 0 <= r0 < r1 <= blockHeight and 0 <= c0 < c1 <= blockWidth. False when
+  // the data of the block are missing from the file or do not decode.
+  virtual bool rows(long long i, long long j, long long r0, long long r1, long long c0,
+                    long long c1, std::vector<unsigned char>& out) = 0;
 
   // The decoder of segment `h` (IC "C1", "M1", "C4" or "M4") whose layout
   // and mask table are `l` and `mask` (both outlive the decoder, as does

@@ -452,12 +452,11 @@ bool readDecodedBlocksWindow(BlockDecoder& decoder, const ImageLayout& l, const 
           unsigned char* dst) {
         for (long long top = r0; top < r1;) {
           const long long bottom = std::min(r1, (top / ROWS_AT_ONCE + 1) * ROWS_AT_ONCE);
-          if (!decoder.rows(by, bx, top, bottom, work)) return false;
+          if (!decoder.rows(by, bx, top, bottom, c0, c1, work)) return false;
           BlockSamples s;
           s.data = work.data();
           s.mode = 'P';
-          s.rowStride = l.blockWidth;
-          s.firstColumn = c0;
+          s.rowStride = c1 - c0;
           s = withLut(s, l);
           place(s, l.bpp, bottom - top, c1 - c0, dst + (top - r0) * w.stride, w.stride);
           top = bottom;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace vuziza_nitf {
@@ -108,38 +109,57 @@ class VectorQuantisedBlocks : public BlockDecoder {
     return true;
   }
 
-  bool rows(long long i, long long j, long long r0, long long r1,
+  bool rows(long long i, long long j, long long r0, long long r1, long long c0, long long c1,
             std::vector<unsigned char>& out) override {
-    const long long bw = l_.blockWidth;
+    const long long width = c1 - c0;
     const long long index = i * l_.blockColumns + j;
     if (mask_.missing(index)) {
-      out.assign(static_cast<size_t>((r1 - r0) * bw), missingValue());
+      out.assign(static_cast<size_t>((r1 - r0) * width), missingValue());
       return true;
     }
     const long long start = mask_.masked ? mask_.blockStart(index, blockBytes_)
                                          : spatialStart_ + index * blockBytes_;
-    // The codes of kernel rows k0 to k1 - 1.
+    if (start < 0 || start > in_.available() - blockBytes_) return false;
+    // Kernel rows k0 to k1 - 1, kernel columns q0 to q1 - 1: the codes of
+    // each kernel row read on their own, or of all of them at once when the
+    // window spans whole kernel rows, so memory follows the window.
     const long long k0 = r0 / VectorQuantised::KERNEL;
     const long long k1 = (r1 + VectorQuantised::KERNEL - 1) / VectorQuantised::KERNEL;
-    const long long firstBit = k0 * codesPerRow_ * VectorQuantised::CODE_BITS;
-    const long long endBit = k1 * codesPerRow_ * VectorQuantised::CODE_BITS;
-    const long long firstByte = firstBit / 8;
-    const long long bytes = (endBit + 7) / 8 - firstByte;
-    if (start < 0 || start > in_.available() - blockBytes_) return false;
-    codes_.resize(static_cast<size_t>(bytes));
-    if (!in_.readAt(start + firstByte, codes_.data(), bytes)) return false;
-    out.resize(static_cast<size_t>((r1 - r0) * bw));
+    const long long q0 = c0 / VectorQuantised::KERNEL;
+    const long long q1 = (c1 + VectorQuantised::KERNEL - 1) / VectorQuantised::KERNEL;
+    const bool wholeRows = q0 == 0 && q1 == codesPerRow_;
+    out.resize(static_cast<size_t>((r1 - r0) * width));
+    long long firstByte = 0;
     for (long long k = k0; k < k1; ++k) {
-      for (long long c = 0; c < codesPerRow_; ++c) {
-        const long long bit = (k * codesPerRow_ + c) * VectorQuantised::CODE_BITS - firstByte * 8;
-        const long long code = codeAt(bit);
+      if (k == k0 || !wholeRows) {
+        const long long lastRow = wholeRows ? k1 - 1 : k;
+        firstByte = (k * codesPerRow_ + q0) * VectorQuantised::CODE_BITS / 8;
+        const long long bytes =
+            ((lastRow * codesPerRow_ + q1) * VectorQuantised::CODE_BITS + 7) / 8 - firstByte;
+        codes_.resize(static_cast<size_t>(bytes));
+        if (!in_.readAt(start + firstByte, codes_.data(), bytes)) return false;
+      }
+      // The kernel's rows inside [r0, r1).
+      const long long top = k * VectorQuantised::KERNEL;
+      const long long t0 = std::max(0LL, r0 - top);
+      const long long t1 = std::min(VectorQuantised::KERNEL, r1 - top);
+      unsigned char* rowsOut = out.data() + (top + t0 - r0) * width;
+      for (long long q = q0; q < q1; ++q) {
+        const long long code =
+            codeAt((k * codesPerRow_ + q) * VectorQuantised::CODE_BITS - firstByte * 8);
         if (code >= entries_) return false;  // a code past the tables' end
-        for (long long t = 0; t < VectorQuantised::KERNEL; ++t) {
-          const long long row = k * VectorQuantised::KERNEL + t;
-          if (row < r0 || row >= r1) continue;
+        // The kernel's columns inside [c0, c1).
+        const long long left = q * VectorQuantised::KERNEL;
+        const long long from = std::max(c0, left);
+        const long long to = std::min(c1, left + VectorQuantised::KERNEL);
+        for (long long t = t0; t < t1; ++t) {
           const unsigned char* kernelRow = &tables_[static_cast<size_t>(t)][4 * code];
-          std::copy(kernelRow, kernelRow + VectorQuantised::KERNEL,
-                    out.begin() + (row - r0) * bw + c * VectorQuantised::KERNEL);
+          unsigned char* o = rowsOut + (t - t0) * width;
+          if (to - from == VectorQuantised::KERNEL) {
+            std::memcpy(o + (left - c0), kernelRow, VectorQuantised::KERNEL);
+          } else {
+            std::copy(kernelRow + (from - left), kernelRow + (to - left), o + (from - c0));
+          }
         }
       }
     }
