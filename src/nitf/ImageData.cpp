@@ -637,7 +637,8 @@ void ImageHeader::readAndConvert16BitData(DataReader* source, unsigned char* out
   if (out == nullptr || count <= 0) return;
   const long long CHUNK = 32768;
   std::vector<unsigned char> raw(static_cast<size_t>(2 * std::min(count, CHUNK)));
-  const SampleScale scale = SampleScale::of(*this);
+  // 16-bit samples whatever NBPP says; signed as PVTYPE says.
+  const SampleScale scale(16, abpp, SampleScale::of(*this).isSigned());
   for (long long done = 0; done < count;) {
     const long long n = std::min(count - done, CHUNK);
     long long got = 0;
