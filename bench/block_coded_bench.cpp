@@ -48,6 +48,7 @@ std::unique_ptr<ImageHeader> segment(const std::string& path) {
   return image;
 }
 
+#ifdef VUZIZA_BENCH_LIBTIFF
 // A drawing fax codes as it would a page: discs and bars.
 bool ink(int row, int column) {
   const int cx = column % 512 - 256, cy = row % 512 - 256;
@@ -55,7 +56,6 @@ bool ink(int row, int column) {
                                        : (row / 24) % 3 == 0 && (column / 40) % 5 != 0;
 }
 
-#ifdef VUZIZA_BENCH_LIBTIFF
 // The T.4 code (two-dimensional) of the drawing, from libtiff's encoder.
 std::string faxCode(int size) {
   const std::string tif = testsupport::scratchPath("block-coded-bench.tif");
