@@ -47,3 +47,36 @@ if(NOT VUZIZA_OPENJPEG STREQUAL "OFF")
   endif()
 endif()
 message(STATUS "JPEG 2000 through OpenJPEG: ${VUZIZA_HAVE_OPENJPEG}")
+
+# Bi-level image data (IC "C1", "M1": ITU-T T.4 fax coding) through libtiff's
+# fax decoder (Debian: libtiff-dev). AUTO: used when found; ON: required; OFF:
+# not used (C1 and M1 segments then do not decode). Private to the library
+# like OpenJPEG. Needs libtiff 4.5 or later (per-handle message handlers).
+set(VUZIZA_LIBTIFF AUTO CACHE STRING "Decode bi-level image data with libtiff (AUTO, ON, OFF)")
+set_property(CACHE VUZIZA_LIBTIFF PROPERTY STRINGS AUTO ON OFF)
+set(VUZIZA_HAVE_LIBTIFF OFF)
+if(NOT VUZIZA_LIBTIFF STREQUAL "OFF")
+  find_path(LIBTIFF_INCLUDE_DIR tiffio.h)
+  find_library(LIBTIFF_LIBRARY NAMES tiff)
+  set(libtiff_recent OFF)
+  if(LIBTIFF_INCLUDE_DIR AND LIBTIFF_LIBRARY)
+    # TIFFOpenOptionsSetErrorHandlerExtR came with libtiff 4.5 (20221213).
+    file(STRINGS ${LIBTIFF_INCLUDE_DIR}/tiffvers.h libtiff_version REGEX "^#define TIFFLIB_VERSION [0-9]+")
+    string(REGEX REPLACE ".* ([0-9]+).*" "\\1" libtiff_version "${libtiff_version}")
+    if(libtiff_version GREATER_EQUAL 20221213)
+      set(libtiff_recent ON)
+    endif()
+  endif()
+  if(libtiff_recent)
+    set(VUZIZA_HAVE_LIBTIFF ON)
+    if(NOT TARGET vuziza::tiff)
+      add_library(vuziza::tiff UNKNOWN IMPORTED)
+      set_target_properties(vuziza::tiff PROPERTIES
+        IMPORTED_LOCATION "${LIBTIFF_LIBRARY}"
+        INTERFACE_INCLUDE_DIRECTORIES "${LIBTIFF_INCLUDE_DIR}")
+    endif()
+  elseif(VUZIZA_LIBTIFF STREQUAL "ON")
+    message(FATAL_ERROR "VUZIZA_LIBTIFF=ON but libtiff 4.5 or later (tiffio.h, libtiff) was not found")
+  endif()
+endif()
+message(STATUS "Bi-level (T.4) through libtiff: ${VUZIZA_HAVE_LIBTIFF}")

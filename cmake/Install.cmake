@@ -56,6 +56,20 @@ if(NOT TARGET vuziza::openjp2)
   set_target_properties(vuziza::openjp2 PROPERTIES IMPORTED_LOCATION "${VUZIZA_OPENJPEG_LIBRARY}")
 endif()]])
   endif()
+  if(VUZIZA_HAVE_LIBTIFF)
+    string(APPEND VUZIZA_CONFIG_PRIVATE_DEPENDENCIES [[
+
+if(NOT TARGET vuziza::tiff)
+  find_library(VUZIZA_LIBTIFF_LIBRARY NAMES tiff)
+  if(NOT VUZIZA_LIBTIFF_LIBRARY)
+    set(${CMAKE_FIND_PACKAGE_NAME}_FOUND FALSE)
+    set(${CMAKE_FIND_PACKAGE_NAME}_NOT_FOUND_MESSAGE "vuziza was built with libtiff")
+    return()
+  endif()
+  add_library(vuziza::tiff UNKNOWN IMPORTED)
+  set_target_properties(vuziza::tiff PROPERTIES IMPORTED_LOCATION "${VUZIZA_LIBTIFF_LIBRARY}")
+endif()]])
+  endif()
 endif()
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/vuzizaConfig.cmake.in
   ${PROJECT_BINARY_DIR}/vuzizaConfig.cmake

@@ -1,21 +1,25 @@
 // Image pixels: whole images and chips of uncompressed (IMODE "B", "P",
-// "R", "S"; 1, 8, 12 and 16-bit samples), JPEG and JPEG 2000 segments, masked
-// or not; the un-blocking of IMODE "B" and "P" data; 16-bit to 8-bit conversion.
+// "R", "S"; 1, 8, 12 and 16-bit samples), JPEG, JPEG 2000, bi-level and
+// vector-quantised segments, masked or not; the un-blocking of IMODE "B" and "P" data; 16-bit to 8-bit conversion.
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "../io/BufferSize.h"
+#include "BlockDecoder.h"
 #include "ImageHeader.h"
 #include "ImageLayout.h"
 #include "ImageMask.h"
 #include "Jpeg2000.h"
 #include "JpegBlocks.h"
+#include "SampleScale.h"
 
+using vuziza_nitf::BlockDecoder;
 using vuziza_nitf::ImageLayout;
 using vuziza_nitf::ImageMask;
 using vuziza_nitf::Jpeg2000;
+using vuziza_nitf::SampleScale;
 using vuziza_nitf::SegmentReader;
 using zel::internal::checkedBufferSize;
 
@@ -92,29 +96,18 @@ void place(const BlockSamples& s, int bpp, long long rows, long long columns, un
   }
 }
 
-// The significant bits of a 16-bit sample scaled to 8: 256 / 2^abpp x v,
-// at most 255 (an ABPP outside 1..16 counts as 16).
-struct SampleScale {
-  explicit SampleScale(int abpp) : bits(abpp >= 1 && abpp <= 16 ? abpp : 16) {}
-  unsigned char operator()(unsigned v) const {
-    const unsigned scaled = bits >= 8 ? v >> (bits - 8) : v << (8 - bits);
-    return static_cast<unsigned char>(scaled > 255 ? 255 : scaled);
-  }
-  int bits;
-};
-
 // Converts `count` big-endian 16-bit samples at `in` to 8 bits at `out`
 // (`out` may be `in`: each sample is read before its byte is written).
-void convert16(const unsigned char* in, unsigned char* out, long long count, SampleScale scale) {
+void convert16(const unsigned char* in, unsigned char* out, long long count,
+               const SampleScale& scale) {
   for (long long i = 0; i < count; ++i) {
     out[i] = scale(static_cast<unsigned>(in[2 * i]) << 8 | in[2 * i + 1]);
   }
 }
 
-// The 8-bit value of a stored sample `v` (pad values).
-unsigned char toByte(unsigned v, const ImageLayout& l, int abpp) {
-  if (l.sampleBits > 8) return SampleScale(abpp)(v);
-  return static_cast<unsigned char>(v > 255 ? 255 : v);
+// Converts `count` signed 8-bit samples in place.
+void convertSigned8(unsigned char* samples, long long count, const SampleScale& scale) {
+  for (long long i = 0; i < count; ++i) samples[i] = scale(samples[i]);
 }
 
 // Unpacks `count` samples of 1 or 12 bits into one byte each: 1-bit
@@ -123,7 +116,7 @@ unsigned char toByte(unsigned v, const ImageLayout& l, int abpp) {
 // b0 b1 b2 as GDAL reads them: the first is b0 with the high half of b1
 // above it, the second the low half of b2, the low half of b1 and the high
 // half of b2, from the most significant end.
-void unpack(const unsigned char* in, long long count, int bits, SampleScale scale,
+void unpack(const unsigned char* in, long long count, int bits, const SampleScale& scale,
             unsigned char* out) {
   if (bits == 1) {
     for (long long k = 0; k < count; ++k) out[k] = (in[k >> 3] >> (7 - (k & 7))) & 1;
@@ -158,7 +151,8 @@ struct StoredUnits {
 // 8-bit samples into `work` and describes them in `s`. A block that is not
 // recorded reads as the pad value. False when the file does not hold the
 // bytes the rows need (whole units of packed samples).
-bool readBlockRows(SegmentReader& in, const ImageLayout& l, const ImageMask& mask, int abpp,
+bool readBlockRows(SegmentReader& in, const ImageLayout& l, const ImageMask& mask,
+                   const SampleScale& scale,
                    long long i, long long j, long long r0, long long r1,
                    std::vector<unsigned char>& work, BlockSamples& s) {
   const long long rows = r1 - r0;
@@ -193,7 +187,7 @@ bool readBlockRows(SegmentReader& in, const ImageLayout& l, const ImageMask& mas
   }
   s = BlockSamples();
   if (missing) {
-    const unsigned char pad = mask.hasPad ? toByte(mask.padValue, l, abpp) : 0;
+    const unsigned char pad = mask.hasPad ? scale(mask.padValue) : 0;
     work.assign(static_cast<size_t>(rows * bw * l.planes()), pad);
     s.data = work.data();
     s.mode = 'P';
@@ -202,7 +196,6 @@ bool readBlockRows(SegmentReader& in, const ImageLayout& l, const ImageMask& mas
     s = withLut(s, l);
     return true;
   }
-  const SampleScale scale(abpp);
   // How the 8-bit block (rows from r0) is laid out, by IMODE.
   const auto describe = [&](const unsigned char* rowsStart, long long planeStride) {
     s.mode = l.mode == 'P' ? 'P' : 'B';
@@ -234,6 +227,7 @@ bool readBlockRows(SegmentReader& in, const ImageLayout& l, const ImageMask& mas
                                          : starts[0] + (b * bw * l.blockHeight + r0 * bw) * sb;
       if (!in.readAt(at, plane, planeSamples * sb)) return false;
       if (sb == 2) convert16(plane, plane, planeSamples, scale);
+      if (sb == 1 && scale.isSigned()) convertSigned8(plane, planeSamples, scale);
     }
     describe(work.data(), planeSamples * sb);
   } else {
@@ -241,20 +235,23 @@ bool readBlockRows(SegmentReader& in, const ImageLayout& l, const ImageMask& mas
     work.resize(static_cast<size_t>(samples * sb));
     if (!in.readAt(starts[0] + r0 * bw * l.bands * sb, work.data(), samples * sb)) return false;
     if (sb == 2) convert16(work.data(), work.data(), samples, scale);
+    if (sb == 1 && scale.isSigned()) convertSigned8(work.data(), samples, scale);
     describe(work.data(), 0);
   }
   return true;
 }
 
 // The codings read: uncompressed ("NC", masked "NM"), JPEG blocks ("C3",
-// "M3"), JPEG 2000 ("C8", "M8"). Other codes (bi-level "C1", vector
-// quantisation "C4" and "M4", and the rest) are not decoded.
-enum class Coding { UNCOMPRESSED, JPEG, JPEG2000, OTHER };
+// "M3"), JPEG 2000 ("C8", "M8"), and those a BlockDecoder decodes block by
+// block (bi-level "C1", "M1"; vector quantisation "C4", "M4"). Other codes
+// are not decoded.
+enum class Coding { UNCOMPRESSED, JPEG, JPEG2000, BLOCKS, OTHER };
 
 Coding codingOf(const std::string& ic) {
   if (ic == "NC" || ic == "NM") return Coding::UNCOMPRESSED;
   if (ic == "C3" || ic == "M3") return Coding::JPEG;
   if (ic == "C8" || ic == "M8") return Coding::JPEG2000;
+  if (ic == "C1" || ic == "M1" || ic == "C4" || ic == "M4") return Coding::BLOCKS;
   return Coding::OTHER;
 }
 
@@ -356,10 +353,10 @@ bool forEachBlock(const ImageLayout& l, const Window& w, Fn fn) {
 // Fills rows x columns pixels at `dst` with the pad value of a block that
 // is not recorded (0 without a pad value), through the look-up table when
 // the band has one.
-void placePad(const ImageLayout& l, const ImageMask& mask, int abpp, long long rows,
-              long long columns, unsigned char* dst, long long stride,
+void placePad(const ImageLayout& l, const ImageMask& mask, const SampleScale& scale,
+              long long rows, long long columns, unsigned char* dst, long long stride,
               std::vector<unsigned char>& work) {
-  const unsigned char pad = mask.hasPad ? toByte(mask.padValue, l, abpp) : 0;
+  const unsigned char pad = mask.hasPad ? scale(mask.padValue) : 0;
   work.assign(static_cast<size_t>(columns * l.planes()), pad);
   BlockSamples s;
   s.data = work.data();
@@ -373,11 +370,12 @@ void placePad(const ImageLayout& l, const ImageMask& mask, int abpp, long long r
 bool readUncompressedWindow(ImageHeader& h, SegmentReader& in, const ImageLayout& l,
                             const ImageMask& mask, const Window& w) {
   std::vector<unsigned char> work;
+  const SampleScale scale = SampleScale::of(h);
   return forEachBlock(l, w,
                       [&](long long by, long long bx, long long r0, long long r1, long long c0,
                           long long c1, unsigned char* dst) {
                         BlockSamples s;
-                        if (!readBlockRows(in, l, mask, h.abpp, by, bx, r0, r1, work, s)) {
+                        if (!readBlockRows(in, l, mask, scale, by, bx, r0, r1, work, s)) {
                           return false;
                         }
                         s.firstColumn = c0;
@@ -396,7 +394,7 @@ bool readJpegWindow(ImageHeader& h, SegmentReader& in, const ImageLayout& l,
         const long long block = by * l.blockColumns + bx;
         if (mask.missing(block)) {
           // 0 whatever the pad value, as GDAL reads masked JPEG blocks.
-          placePad(l, ImageMask(), h.abpp, r1 - r0, c1 - c0, dst, w.stride, work);
+          placePad(l, ImageMask(), SampleScale::of(h), r1 - r0, c1 - c0, dst, w.stride, work);
           return true;
         }
         // Lines 0 to r1 of the block's picture; its columns c0 to c1.
@@ -430,6 +428,7 @@ bool readJpeg2000Window(ImageHeader& h, SegmentReader& in, const ImageLayout& l,
   expected.bands = l.bands;
   expected.nbpp = h.nbpp;
   expected.abpp = h.abpp;
+  expected.signedSamples = SampleScale::of(h).isSigned();
   const long long start = mask.masked ? mask.dataStart : 0;
   const bool ok = Jpeg2000::decode(
       in, start, h.segmentLength - start, expected, w.x, w.y, w.width, w.height,
@@ -449,20 +448,56 @@ bool readJpeg2000Window(ImageHeader& h, SegmentReader& in, const ImageLayout& l,
                [&](long long by, long long bx, long long r0, long long r1, long long c0,
                    long long c1, unsigned char* dst) {
                  if (mask.missing(by * l.blockColumns + bx)) {
-                   placePad(l, mask, h.abpp, r1 - r0, c1 - c0, dst, w.stride, work);
+                   placePad(l, mask, SampleScale::of(h), r1 - r0, c1 - c0, dst, w.stride, work);
                  }
                  return true;
                });
   return true;
 }
 
-// The layout and mask table of a segment read uncompressed or as JPEG 2000.
+// One band decoded block by block into 8-bit samples, a few rows at a time
+// (a multiple of the 4-row kernels) so that the rows in hand stay small.
+bool readDecodedBlocksWindow(BlockDecoder& decoder, const ImageLayout& l, const Window& w) {
+  const long long ROWS_AT_ONCE = 64;
+  std::vector<unsigned char> work;
+  return forEachBlock(
+      l, w,
+      [&](long long by, long long bx, long long r0, long long r1, long long c0, long long c1,
+          unsigned char* dst) {
+        for (long long top = r0; top < r1;) {
+          const long long bottom = std::min(r1, (top / ROWS_AT_ONCE + 1) * ROWS_AT_ONCE);
+          if (!decoder.rows(by, bx, top, bottom, c0, c1, work)) return false;
+          BlockSamples s;
+          s.data = work.data();
+          s.mode = 'P';
+          s.rowStride = c1 - c0;
+          s = withLut(s, l);
+          place(s, l.bpp, bottom - top, c1 - c0, dst + (top - r0) * w.stride, w.stride);
+          top = bottom;
+        }
+        return true;
+      });
+}
+
+// The window read by the reader of the segment's coding (not JPEG).
+bool readWindow(ImageHeader& h, Coding coding, SegmentReader& in, const ImageLayout& l,
+                const ImageMask& mask, const Window& w) {
+  if (coding == Coding::UNCOMPRESSED) return readUncompressedWindow(h, in, l, mask, w);
+  if (coding == Coding::JPEG2000) return readJpeg2000Window(h, in, l, mask, w);
+  const std::unique_ptr<BlockDecoder> decoder = BlockDecoder::open(h, in, l, mask);
+  return decoder != nullptr && readDecodedBlocksWindow(*decoder, l, w);
+}
+
+// The layout and mask table of a segment read uncompressed, as JPEG 2000
+// or block by block.
 bool layoutAndMask(ImageHeader& h, Coding coding, SegmentReader& in, ImageLayout& l,
                    ImageMask& mask) {
   if (coding == Coding::UNCOMPRESSED) {
     if (!ImageLayout::uncompressed(h, l)) return false;
   } else if (coding == Coding::JPEG2000) {
     if (!ImageLayout::banded(h, l) || h.nbpp < 1 || h.nbpp > 16) return false;
+  } else if (coding == Coding::BLOCKS) {
+    if (!ImageLayout::banded(h, l) || l.bands != 1) return false;
   } else {
     return false;
   }
@@ -524,6 +559,11 @@ bool ImageHeader::readImage() try {
       readFailure = shorterThanDeclared(in, segmentLength);
       return false;
     }
+    if (coding == Coding::BLOCKS && !BlockDecoder::plausible(l.pixelBytes(), in.available())) {
+      readFailure = "the whole image needs " + std::to_string(l.pixelBytes()) +
+                    " bytes, more than its coded data could hold";
+      return false;
+    }
     long long bytes = 0;
     if (!checkedBufferSize({l.rows, l.cols, l.bpp}, "the whole image", bytes, &readFailure)) {
       return false;
@@ -535,8 +575,7 @@ bool ImageHeader::readImage() try {
     }
     imageDataSize = bytes;
     const Window w{0, 0, l.cols, l.rows, imageData, l.cols * l.bpp, l.bpp};
-    ok = coding == Coding::UNCOMPRESSED ? readUncompressedWindow(*this, in, l, mask, w)
-                                        : readJpeg2000Window(*this, in, l, mask, w);
+    ok = readWindow(*this, coding, in, l, mask, w);
   }
   if (imageData != nullptr) {
     if (format == JPEG) {
@@ -595,13 +634,8 @@ bool ImageHeader::readImageChip(int x, int y, int width, int height) try {
   if (ok && x0 < x1 && y0 < y1) {
     const Window w{x0, y0, x1 - x0, y1 - y0, imageData + (y0 - y) * stride + (x0 - x) * bpp,
                    stride, bpp};
-    if (coding == Coding::UNCOMPRESSED) {
-      ok = readUncompressedWindow(*this, in, l, mask, w);
-    } else if (coding == Coding::JPEG) {
-      ok = readJpegWindow(*this, in, l, mask, w);
-    } else {
-      ok = readJpeg2000Window(*this, in, l, mask, w);
-    }
+    ok = coding == Coding::JPEG ? readJpegWindow(*this, in, l, mask, w)
+                                : readWindow(*this, coding, in, l, mask, w);
   }
   if (format == JPEG) {
     compressBufferInPlace(width, height, imageData, &imageDataSize);
@@ -661,7 +695,8 @@ void ImageHeader::readAndConvert16BitData(DataReader* source, unsigned char* out
   if (out == nullptr || count <= 0) return;
   const long long CHUNK = 32768;
   std::vector<unsigned char> raw(static_cast<size_t>(2 * std::min(count, CHUNK)));
-  const SampleScale scale(abpp);
+  // 16-bit samples whatever NBPP says; signed as PVTYPE says.
+  const SampleScale scale(16, abpp, SampleScale::of(*this).isSigned());
   for (long long done = 0; done < count;) {
     const long long n = std::min(count - done, CHUNK);
     long long got = 0;

@@ -322,7 +322,11 @@ class ImageHeader {
   // 0 and 1), 8, 12 or 16 (12- and 16-bit samples scaled to 8 bits by ABPP),
   // IMODE "B", "P", "R" or "S"; IC "C3" and masked "M3" baseline JPEG blocks;
   // IC "C8" and masked "M8" JPEG 2000 when the library is built with
-  // OpenJPEG. Bands: at least BPP (the first BPP are taken) or one band with
+  // OpenJPEG (Y, Cb, Cr 4:2:0 delivered as RGB); IC "C1" and masked "M1"
+  // bi-level ITU-T T.4 (values 0 and 1) when it is built with libtiff; IC
+  // "C4" and masked "M4" vector quantisation (colour-table indices).
+  // Signed samples (PVTYPE "SI") are offset by 2^(ABPP - 1) before the
+  // scaling. Bands: at least BPP (the first BPP are taken) or one band with
   // three look-up tables (IREP "RGB/LUT"). Blocks a mask table does not
   // record read as the pad value (0 without one, and always 0 for JPEG).
   // Other codes are not decoded (false). The buffer holds BPP 8-bit samples

@@ -1,5 +1,7 @@
 #include "Jpeg2000.h"
 
+#include "SampleScale.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -34,6 +36,9 @@ unsigned long long be32(const unsigned char* p) {
 struct SizeSegment {
   unsigned long long xsiz, ysiz, xosiz, yosiz, xtsiz, ytsiz, xtosiz, ytosiz;
   long long components;
+  // Three 8-bit components, the second and third at half resolution both
+  // ways (Y, Cb, Cr 4:2:0), the image's origin on even coordinates.
+  bool ycbcr420 = false;
   long long tilesAcross() const { return static_cast<long long>((xsiz - xtosiz + xtsiz - 1) / xtsiz); }
   long long tilesDown() const { return static_cast<long long>((ysiz - ytosiz + ytsiz - 1) / ytsiz); }
 };
@@ -78,9 +83,14 @@ bool readSize(SegmentReader& in, long long start, long long length,
                  static_cast<long long>(parts.size()))) {
     return false;
   }
-  for (long long c = 0; c < s.components; ++c) {
-    const unsigned char* q = parts.data() + SIZ_PER_COMPONENT * c;
-    if ((q[0] & 0x7F) + 1u > MAX_PRECISION || q[1] != 1 || q[2] != 1) return false;
+  const unsigned char* q = parts.data();
+  s.ycbcr420 = s.components == 3 && q[1] == 1 && q[2] == 1 && q[4] == 2 && q[5] == 2 &&
+               q[7] == 2 && q[8] == 2 && (q[0] | q[3] | q[6]) < 8 && s.xosiz % 2 == 0 &&
+               s.yosiz % 2 == 0;
+  for (long long c = 0; c < s.components; ++c, q += SIZ_PER_COMPONENT) {
+    if ((q[0] & 0x7F) + 1u > MAX_PRECISION || ((q[1] != 1 || q[2] != 1) && !s.ycbcr420)) {
+      return false;
+    }
   }
   return true;
 }
@@ -294,9 +304,17 @@ class Decoder {
         !opj_decode(codec_, stream_, image_)) {
       return false;
     }
+    // Each component covers the area at its own sampling (OpenJPEG: from
+    // ceil(x0 / dx) to ceil(x1 / dx)).
+    const auto span = [](long long from, long long to, long long step) {
+      return (to + step - 1) / step - (from + step - 1) / step;
+    };
     for (OPJ_UINT32 c = 0; c < image_->numcomps; ++c) {
       const opj_image_comp_t& comp = image_->comps[c];
-      if (comp.data == nullptr || comp.w != width || comp.h != height) return false;
+      if (comp.data == nullptr || comp.dx < 1 || comp.dy < 1 ||
+          comp.w != span(x0, x0 + width, comp.dx) || comp.h != span(y0, y0 + height, comp.dy)) {
+        return false;
+      }
     }
     return true;
   }
@@ -317,16 +335,37 @@ void toBytes(const opj_image_t* image, long long width, long long height,
              const Jpeg2000::Expected& e, std::vector<unsigned char>& out) {
   const long long bands = image->numcomps;
   out.resize(static_cast<size_t>(width * height * bands));
-  const bool wide = e.nbpp > 8;
-  const int bits = e.abpp >= 1 && e.abpp <= 16 ? e.abpp : 16;
   for (long long c = 0; c < bands; ++c) {
     const OPJ_INT32* in = image->comps[c].data;
+    const SampleScale scale(e.nbpp, e.abpp, e.signedSamples || image->comps[c].sgnd != 0);
     unsigned char* o = out.data() + c;
-    for (long long i = 0; i < width * height; ++i) {
-      const OPJ_INT32 v = in[i] < 0 ? 0 : in[i];
-      unsigned scaled = static_cast<unsigned>(v);
-      if (wide) scaled = bits >= 8 ? scaled >> (bits - 8) : scaled << (8 - bits);
-      o[i * bands] = static_cast<unsigned char>(scaled > 255 ? 255 : scaled);
+    for (long long i = 0; i < width * height; ++i) o[i * bands] = scale.value(in[i]);
+  }
+}
+
+// Y, Cb and Cr 4:2:0 decoded over an area on even coordinates, as RGB
+// (the conversion of JFIF, ITU-R BT.601 full range, as GDAL applies it):
+// the `width` x `height` pixels from column dx, row dy of the area.
+void ycbcr420ToRgb(const opj_image_t* image, long long dx, long long dy, long long width,
+                   long long height, std::vector<unsigned char>& out) {
+  out.resize(static_cast<size_t>(width * height * 3));
+  const opj_image_comp_t& y = image->comps[0];
+  const opj_image_comp_t& cb = image->comps[1];
+  const opj_image_comp_t& cr = image->comps[2];
+  const auto clamp = [](double v) {
+    const int i = static_cast<int>(v);
+    return static_cast<unsigned char>(i < 0 ? 0 : i > 255 ? 255 : i);
+  };
+  for (long long j = 0; j < height; ++j) {
+    for (long long i = 0; i < width; ++i) {
+      const long long ay = j + dy, ax = i + dx;
+      const int luma = y.data[ay * y.w + ax];
+      const int blue = cb.data[(ay / 2) * cb.w + ax / 2] - 128;
+      const int red = cr.data[(ay / 2) * cr.w + ax / 2] - 128;
+      unsigned char* o = out.data() + (j * width + i) * 3;
+      o[0] = clamp(luma + 1.402 * red);
+      o[1] = clamp(luma - 0.34414 * blue - 0.71414 * red);
+      o[2] = clamp(luma + 1.772 * blue);
     }
   }
 }
@@ -374,8 +413,16 @@ bool Jpeg2000::decode(SegmentReader& in, long long start, long long length,
       bottom = std::min(y + height, std::max(whole, top + 1));
     }
     Decoder decoder(source);
-    if (!decoder.decodeArea(x, top, width, bottom - top)) return false;
-    toBytes(decoder.image(), width, bottom - top, expected, bytes);
+    if (size.ycbcr420) {
+      // Decoded from even coordinates, so that each pixel's chroma sample
+      // is in the area.
+      const long long left = x - x % 2, above = top - top % 2;
+      if (!decoder.decodeArea(left, above, x + width - left, bottom - above)) return false;
+      ycbcr420ToRgb(decoder.image(), x - left, top - above, width, bottom - top, bytes);
+    } else {
+      if (!decoder.decodeArea(x, top, width, bottom - top)) return false;
+      toBytes(decoder.image(), width, bottom - top, expected, bytes);
+    }
     Piece piece;
     piece.x = x;
     piece.y = top;

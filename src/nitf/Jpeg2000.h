@@ -27,6 +27,7 @@ class Jpeg2000 {
     long long bands = 0;  // components of the codestream
     int nbpp = 8;         // samples above 8 bits are scaled by ABPP
     int abpp = 8;
+    bool signedSamples = false;  // PVTYPE "SI"
   };
 
   // A decoded part of the window: `width` x `height` pixels whose upper left
@@ -45,8 +46,8 @@ class Jpeg2000 {
   // row y (inside the image) of the codestream held in bytes [start, start +
   // length) of the segment's data, handing them to `sink` in pieces (rows of
   // tiles, or strips, so that memory stays bounded whatever the window).
-  // Samples wider than 8 bits (NBPP above 8) become 256 / 2^ABPP x v, at
-  // most 255; negative samples 0. False for a codestream that does not
+  // Samples become 8-bit ones as SampleScale.h says (signed when PVTYPE
+  // is "SI" or the component is signed). False for a codestream that does not
   // match `expected`, an OpenJPEG error, or data missing from the file
   // (pieces handed over before the failure stay delivered).
   static bool decode(SegmentReader& in, long long start, long long length,

@@ -39,16 +39,25 @@ struct GdalPixels {
   int bands = 0;
   int bytesPerSample = 1;
   int abpp = 8;
+  int signedSamples = 0;
   std::string raw;
 
   // Sample b of pixel (row, column) as our reader gives it: 8-bit, 16-bit
-  // scaled by ABPP.
+  // scaled by ABPP; signed ones offset by 2^(ABPP - 1) (128 for 8-bit)
+  // first.
   int expected(long long row, long long column, int b) const {
     const long long i = (row * columns + column) * bands + b;
-    if (bytesPerSample == 1) return static_cast<unsigned char>(raw[i]);
-    const unsigned v = static_cast<unsigned char>(raw[2 * i]) |
-                       static_cast<unsigned>(static_cast<unsigned char>(raw[2 * i + 1])) << 8;
-    const unsigned scaled = (v << 8) >> abpp;
+    if (bytesPerSample == 1) {
+      const int v = static_cast<unsigned char>(raw[i]);
+      return signedSamples != 0 ? static_cast<signed char>(v) + 128 : v;
+    }
+    long long v = static_cast<unsigned char>(raw[2 * i]) |
+                  static_cast<unsigned>(static_cast<unsigned char>(raw[2 * i + 1])) << 8;
+    if (signedSamples != 0) {
+      v = static_cast<short>(v) + (1LL << (abpp - 1));
+      v = std::max(0LL, std::min(v, (1LL << abpp) - 1));
+    }
+    const long long scaled = (v << 8) >> abpp;
     return scaled > 255 ? 255 : static_cast<int>(scaled);
   }
 };
@@ -72,7 +81,8 @@ class GdalFixtures {
     std::ifstream manifest(dir + "/manifest.txt");
     std::string name;
     GdalPixels p;
-    while (manifest >> name >> p.columns >> p.rows >> p.bands >> p.bytesPerSample >> p.abpp) {
+    while (manifest >> name >> p.columns >> p.rows >> p.bands >> p.bytesPerSample >> p.abpp >>
+           p.signedSamples) {
       p.raw = testsupport::readWholeFile(dir + "/" + name + ".raw");
       cases[name] = p;
     }
@@ -111,6 +121,8 @@ int largestDifference(const ImageHeader& h, const GdalPixels& gdal, int x, int y
 
 // True when the library was built with OpenJPEG (JPEG 2000 decoded).
 bool jpeg2000Decoded();
+// True when the library was built with libtiff (bi-level C1 decoded).
+bool biLevelDecoded();
 
 // Decoders may round colour conversion and upsampling differently.
 const int JPEG_TOLERANCE = 2;
@@ -130,7 +142,8 @@ TEST_P(GdalWrittenImage, WholeImageAndChipsHaveGdalsPixels) {
   const std::unique_ptr<ImageHeader> h = segment(fixtures.dir + "/" + name + ".ntf");
   const int tolerance = h->ic == "C3" || h->ic == "M3" ? JPEG_TOLERANCE : 0;
   const int bpp = h->getBPP();
-  ASSERT_EQ(bpp, gdal.bands);
+  // The first BPP bands (three MONO bands: the first).
+  ASSERT_EQ(bpp, h->irep.compare(0, 4, "MONO") == 0 ? 1 : gdal.bands);
   if ((h->ic == "C8" || h->ic == "M8") && !jpeg2000Decoded()) {
     EXPECT_FALSE(h->readImage());
     GTEST_SKIP() << "built without OpenJPEG";
@@ -168,7 +181,11 @@ INSTANTIATE_TEST_SUITE_P(ImageData, GdalWrittenImage,
                                            "rgb_jpeg_one_block", "c8_mono8", "c8_rgb8_tiled",
                                            "c8_mono16_tiled", "c8_rgb16", "m8_rgb8_tiled",
                                            "nm_mono8_pad", "nm_mono16_no_pad", "m3_mono_jpeg",
-                                           "nc_rgb12"));
+                                           "nc_rgb12", "si_rgb16_abpp12", "si_c8_rgb12",
+                                           "si_mono8", "c3_default_tables_2",
+                                           "c3_default_tables_3", "c3_default_tables_4",
+                                           "c3_default_tables_5", "c3_nsif_row_blocks",
+                                           "c8_jp2_ycbcr420"));
 
 TEST(ImageDataGdal, GdalWritesTheLayoutsUnderTest) {
   const GdalFixtures& fixtures = GdalFixtures::get();
@@ -313,7 +330,7 @@ TEST(ImageDataGdal, SegmentWrittenFromItsPixelsReadsInGdal) {
   const std::string dump = testsupport::scratchPath("imagedata-written.raw");
   const std::string shape = testsupport::runCommand(std::string(PYTHON) + " " + fixtureScript() +
                                                     " --dump " + written + " " + dump);
-  ASSERT_EQ(shape, "700 1000 3 1\n");
+  ASSERT_EQ(shape, "700 1000 3 1 0\n");
   const std::string pixels = testsupport::readWholeFile(dump);
   ASSERT_EQ(static_cast<long long>(pixels.size()), h.imageDataSize);
   EXPECT_EQ(0, std::memcmp(pixels.data(), h.imageData, pixels.size()));
@@ -324,12 +341,15 @@ TEST(ImageDataGdal, SegmentWrittenFromItsPixelsReadsInGdal) {
 // crash, and where we decode the pixels they are GDAL's.
 TEST(ImageDataGdal, CorpusFilesReadAsGdalReadsThem) {
   const bool gdal = haveGdalPython();
-  // Codings not decoded: bi-level C1; files GDAL cannot read either: the
-  // JPEG data that are missing, the file 3 bytes short of its last block.
-  std::map<std::string, bool> notDecoded = {{"jitc20_U_1036A.NTF", true},
-                                            {"vts_GHSarNITF21_good.ntf", true},
+  // Files GDAL cannot read either: the JPEG data that are missing, the file
+  // 3 bytes short of its last block; codings of optional codecs.
+  std::map<std::string, bool> notDecoded = {{"vts_GHSarNITF21_good.ntf", true},
                                             {"gdal_rgb.ntf", true}};
   if (!jpeg2000Decoded()) notDecoded["jitcj2k_file4_jp2.ntf"] = true;
+  if (!biLevelDecoded()) {
+    notDecoded["jitc20_U_1036A.NTF"] = true;
+    notDecoded["jitc21_i_3041a.ntf"] = true;
+  }
   int compared = 0;
   for (const std::string& path : testsupport::corpusFiles()) {
     const std::string name = std::filesystem::path(path).filename().string();
@@ -354,7 +374,7 @@ TEST(ImageDataGdal, CorpusFilesReadAsGdalReadsThem) {
                                                        " --dump NITF_IM:" + std::to_string(i) +
                                                        ":" + path + " " + dump));
       if (!(shape >> reference.columns >> reference.rows >> reference.bands >>
-            reference.bytesPerSample)) {
+            reference.bytesPerSample >> reference.signedSamples)) {
         continue;  // GDAL cannot read it (gdal_rgb.ntf is 3 bytes short)
       }
       reference.abpp = h.abpp;
@@ -377,12 +397,20 @@ TEST(ImageDataGdal, CorpusFilesReadAsGdalReadsThem) {
     }
   }
   if (gdal) {
-    EXPECT_GE(compared, jpeg2000Decoded() ? 24 : 23);
+    EXPECT_GE(compared, 24 + (jpeg2000Decoded() ? 1 : 0) + (biLevelDecoded() ? 2 : 0));
   }
 }
 
 bool jpeg2000Decoded() {
 #ifdef VUZIZA_TEST_OPENJPEG
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool biLevelDecoded() {
+#ifdef VUZIZA_TEST_LIBTIFF
   return true;
 #else
   return false;

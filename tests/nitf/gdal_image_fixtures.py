@@ -5,13 +5,13 @@ Usage: /usr/bin/python3 gdal_image_fixtures.py OUTDIR
 
 For every case it writes OUTDIR/NAME.ntf (GDAL's NITF driver) and
 OUTDIR/NAME.raw: the pixels GDAL reads from that file, interleaved by pixel
-in band order, one byte per sample (uint16 little-endian for 16-bit data).
-OUTDIR/manifest.txt has one line per case:
-    NAME COLUMNS ROWS BANDS BYTES_PER_SAMPLE ABPP
+in band order, one byte per sample (uint16 or int16 little-endian for 16-bit
+data). OUTDIR/manifest.txt has one line per case:
+    NAME COLUMNS ROWS BANDS BYTES_PER_SAMPLE ABPP SIGNED
 
 --dump writes the pixels GDAL reads from DATASET (a file or a NITF_IM:i:path
 subdataset) to OUT.raw the same way and prints "COLUMNS ROWS BANDS
-BYTES_PER_SAMPLE", or "unreadable" when GDAL cannot read them.
+BYTES_PER_SAMPLE SIGNED", or "unreadable" when GDAL cannot read them.
 """
 import os
 import re
@@ -34,13 +34,15 @@ def smooth(rows, cols, bands, seed):
     return np.stack(planes)
 
 
-def noise(rows, cols, bands, dtype, top, seed):
-    return np.random.default_rng(seed).integers(0, top + 1, size=(bands, rows, cols)).astype(dtype)
+def noise(rows, cols, bands, dtype, top, seed, bottom=0):
+    return np.random.default_rng(seed).integers(bottom, top + 1,
+                                                size=(bands, rows, cols)).astype(dtype)
 
 
 def write_case(outdir, manifest, name, data, options, abpp):
     bands, rows, cols = data.shape
-    gdal_type = gdal.GDT_UInt16 if data.dtype == np.uint16 else gdal.GDT_Byte
+    gdal_type = {np.dtype(np.uint16): gdal.GDT_UInt16,
+                 np.dtype(np.int16): gdal.GDT_Int16}.get(data.dtype, gdal.GDT_Byte)
     source = gdal.GetDriverByName("MEM").Create("", cols, rows, bands, gdal_type)
     for b in range(bands):
         band = source.GetRasterBand(b + 1)
@@ -51,8 +53,9 @@ def write_case(outdir, manifest, name, data, options, abpp):
     path = os.path.join(outdir, name + ".ntf")
     gdal.GetDriverByName("NITF").CreateCopy(path, source, options=options)
     source = None
-    dump(path, os.path.join(outdir, name + ".raw"))
-    manifest.write("%s %d %d %d %d %d\n" % (name, cols, rows, bands, data.dtype.itemsize, abpp))
+    shape = dump(path, os.path.join(outdir, name + ".raw"))
+    manifest.write("%s %d %d %d %d %d %d\n" % (name, cols, rows, bands, data.dtype.itemsize, abpp,
+                                             shape[4]))
 
 
 class Nitf:
@@ -71,6 +74,8 @@ class Nitf:
         self.data = raw[self.hl + lish:self.hl + lish + li]
         self.tail = raw[self.hl + lish + li:]
         # Field offsets in the subheader (MIL-STD-2500C), ICORDS blank.
+        self.pvtype_at = 349
+        self.irep_at = 352
         at = 371
         assert self.sub[at:at + 1] == b" "
         at += 1
@@ -82,7 +87,9 @@ class Nitf:
             at += 4
         nbands = int(self.sub[at:at + 1])
         at += 1
+        self.irepband_at = []
         for _ in range(nbands):
+            self.irepband_at.append(at)
             at += 2 + 6 + 1 + 3
             nluts = int(self.sub[at:at + 1])
             at += 1
@@ -201,15 +208,77 @@ def twelve_bit(outdir, manifest, name, source_case):
     finish_case(outdir, manifest, name, path)
 
 
+def jpeg_segments(stream):
+    """The marker segments of a JPEG stream up to SOS, as (marker, bytes),
+    and where the entropy-coded data after SOS begin."""
+    at, segments = 2, []
+    while at + 4 <= len(stream):
+        marker, length = struct.unpack(">HH", stream[at:at + 4])
+        segments.append((marker, stream[at:at + 2 + length]))
+        at += 2 + length
+        if marker == 0xFFDA:
+            return segments, at
+    raise ValueError("no SOS")
+
+
+def default_tables(outdir, manifest, name, source_case, level):
+    """A C3 stream without quantisation tables (MIL-STD-188-198A): the DQT
+    segments of a GDAL-written one-block stream left out and an APP6 "NITF"
+    segment naming quality `level`, so that a reader must use that level's
+    default tables (the pixels differ from the source's)."""
+    nitf = Nitf(os.path.join(outdir, source_case + ".ntf"))
+    segments, entropy = jpeg_segments(nitf.data)
+    kept = b""
+    for marker, segment in segments:
+        if marker == 0xFFE6 and segment[4:9] == b"NITF\0":
+            # The image quality level: byte 18 after the marker's length.
+            segment = segment[:20] + bytes([level]) + segment[21:]
+        if marker != 0xFFDB:
+            kept += segment
+    nitf.data = b"\xff\xd8" + kept + nitf.data[entropy:]
+    path = os.path.join(outdir, name + ".ntf")
+    nitf.write(path)
+    finish_case(outdir, manifest, name, path)
+
+
+def jp2_ycbcr420(outdir, manifest, name, source_case):
+    """A C8 segment holding a JP2 file (GDAL's JP2OpenJPEG driver, option
+    YCBCR420: the RGB picture as Y, Cb and Cr, the last two at half
+    resolution both ways), IREP YCbCr601 with bands Y, Cb, Cr."""
+    nitf = Nitf(os.path.join(outdir, source_case + ".ntf"))
+    ds = gdal.Open(os.path.join(outdir, source_case + ".ntf"))
+    jp2 = os.path.join(outdir, name + ".jp2")
+    gdal.GetDriverByName("JP2OpenJPEG").CreateCopy(jp2, ds, options=["YCBCR420=YES"])
+    ds = None
+    nitf.data = open(jp2, "rb").read()
+    nitf.set(nitf.irep_at, b"YCbCr601")
+    for at, band in zip(nitf.irepband_at, (b"Y ", b"Cb", b"Cr")):
+        nitf.set(at, band)
+    path = os.path.join(outdir, name + ".ntf")
+    nitf.write(path)
+    finish_case(outdir, manifest, name, path)
+
+
+def signed_bytes(outdir, manifest, name, source_case):
+    """PVTYPE SI over a GDAL-written 8-bit segment (GDAL 3.6 writes no
+    signed bytes): the same bytes read as two's complement."""
+    nitf = Nitf(os.path.join(outdir, source_case + ".ntf"))
+    nitf.set(nitf.pvtype_at, b"SI ")
+    path = os.path.join(outdir, name + ".ntf")
+    nitf.write(path)
+    finish_case(outdir, manifest, name, path)
+
+
 def finish_case(outdir, manifest, name, path):
     """GDAL's pixels of `path` as the reference of case `name`."""
     shape = dump(path, os.path.join(outdir, name + ".raw"))
     abpp = int(gdal.Open(path).GetMetadataItem("NITF_ABPP"))
-    manifest.write("%s %d %d %d %d %d\n" % ((name,) + shape + (abpp,)))
+    manifest.write("%s %d %d %d %d %d %d\n" % ((name,) + shape[:4] + (abpp, shape[4])))
 
 
 def dump(dataset, out):
-    """GDAL's pixels of `dataset` to `out`; returns (columns, rows, bands, bytes)."""
+    """GDAL's pixels of `dataset` to `out`; returns (columns, rows, bands,
+    bytes, signed)."""
     ds = gdal.Open(dataset)
     read = ds.ReadAsArray()
     if read.ndim == 2:
@@ -224,14 +293,20 @@ def dump(dataset, out):
     pixels = np.ascontiguousarray(np.transpose(read, (1, 2, 0)))
     if pixels.dtype == np.uint16:
         pixels = pixels.astype("<u2")
+    elif pixels.dtype == np.int16:
+        pixels = pixels.astype("<i2")
     pixels.tofile(out)
-    return read.shape[2], read.shape[1], read.shape[0], pixels.dtype.itemsize
+    # Signed samples: GDAL reads 16-bit ones as Int16, 8-bit ones as their
+    # bytes (two's complement).
+    pvtype = (ds.GetMetadataItem("NITF_PVTYPE") or "").strip()
+    signed = 1 if pixels.dtype.kind == "i" or pvtype == "SI" else 0
+    return read.shape[2], read.shape[1], read.shape[0], pixels.dtype.itemsize, signed
 
 
 def main():
     if sys.argv[1] == "--dump":
         try:
-            print("%d %d %d %d" % dump(sys.argv[2], sys.argv[3]))
+            print("%d %d %d %d %d" % dump(sys.argv[2], sys.argv[3]))
         except Exception:  # GDAL cannot read the pixels
             print("unreadable")
         return
@@ -267,6 +342,27 @@ def main():
         masked_blocks(outdir, manifest, "nm_mono16_no_pad", "mono16", set(), 0, 0)
         masked_blocks(outdir, manifest, "m3_mono_jpeg", "mono_jpeg", {4}, 8, 200)
         twelve_bit(outdir, manifest, "nc_rgb12", "rgb16_abpp12")
+        # Signed samples (PVTYPE SI): 16-bit with 12 significant bits,
+        # uncompressed (RGB) and JPEG 2000 (three MONO bands: the library
+        # delivers the first), and 8-bit.
+        write_case(outdir, manifest, "si_rgb16_abpp12",
+                   noise(70, 90, 3, np.int16, 2047, 9, -2048), ["ABPP=12", "IREP=RGB"], 12)
+        write_case(outdir, manifest, "si_c8_rgb12",
+                   noise(80, 100, 3, np.int16, 2047, 10, -2048), ["IC=C8", "ABPP=12"], 12)
+        write_case(outdir, manifest, "mono8_small", noise(40, 60, 1, np.uint8, 255, 11), [], 8)
+        signed_bytes(outdir, manifest, "si_mono8", "mono8_small")
+        # C3 streams without quantisation tables at quality levels 2 to 5
+        # (level 1: the corpus file jitc20_U_1125C.NTF).
+        write_case(outdir, manifest, "mono_jpeg_small", smooth(96, 136, 1, 0.9), ["IC=C3"], 8)
+        for level in range(2, 6):
+            default_tables(outdir, manifest, "c3_default_tables_%d" % level, "mono_jpeg_small",
+                           level)
+        # JPEG 2000 in a JP2 file, YCbCr with 4:2:0 chroma (GDAL reads RGB).
+        write_case(outdir, manifest, "c8_rgb8_480x640", smooth(640, 480, 3, 0.2), ["IC=C8"], 8)
+        jp2_ycbcr420(outdir, manifest, "c8_jp2_ycbcr420", "c8_rgb8_480x640")
+        # A 1,024 x 1,024 NSIF image in JPEG row blocks of 1,024 x 1.
+        write_case(outdir, manifest, "c3_nsif_row_blocks", smooth(1024, 1024, 1, 0.4),
+                   ["IC=C3", "BLOCKXSIZE=1024", "BLOCKYSIZE=1", "FHDR=NSIF01.00"], 8)
 
 
 if __name__ == "__main__":

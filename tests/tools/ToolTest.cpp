@@ -1,6 +1,7 @@
 // The vuziza tool as a person or a script meets it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -253,6 +254,10 @@ TEST(Tool, AnswersAndTheirExactText) {
       {"value " + SAMPLE + " --ground 35 -117 --json", "", 0, "\"x\": 256, \"y\": 256", ""},
       {"chip " + SAMPLE + " 5 6 7 8 " + runFile("-c.jpg") + " --json", "", 0,
        "\"size\": [7, 8], \"window\": [5, 6, 7, 8], \"bands\": 1}", ""},
+      // Vector-quantised blocks through the colour table.
+      {"chip " + testsupport::corpusPath("gdal_bug3337.ntf") + " 900 50 300 200 " +
+           runFile("-vq.jpg") + " --json",
+       "", 0, "\"size\": [300, 200], \"window\": [900, 50, 300, 200], \"bands\": 3}", ""},
   };
   for (const Case& c : cases) checkCase(c);
 }
@@ -474,12 +479,17 @@ TEST(Tool, EveryJsonTheToolPrintsParses) {
 TEST(Tool, PixelValuesAreThoseGdallocationinfoReads) {
   if (!testsupport::haveCommand("gdallocationinfo"))
     GTEST_SKIP() << "gdallocationinfo not installed";
+  // Bi-level files read 0 and 1 as GDAL reads them (without libtiff the
+  // tool reports the coding it cannot decode).
   const std::string files[] = {SAMPLE, testsupport::corpusPath("gdal_rgb.ntf"),
-                               testsupport::corpusPath("jitc21_i_3001a.ntf")};
+                               testsupport::corpusPath("jitc21_i_3001a.ntf"),
+                               testsupport::corpusPath("jitc21_i_3041a.ntf"),
+                               testsupport::corpusPath("jitc20_U_1036A.NTF")};
   for (const std::string& file : files) {
     for (const char* pixel : {"0 0", "20 30", "49 7"}) {
       SCOPED_TRACE(file + " " + pixel);
       const ToolRun ours = vuziza("value " + file + " " + pixel);
+      if (ours.status == 1 && ours.err.find("IC \"C1\"") != std::string::npos) continue;
       ASSERT_EQ(ours.status, 0) << ours.err;
       std::istringstream gdal(
           testsupport::runCommand("gdallocationinfo -valonly " + file + " " + pixel));
@@ -490,6 +500,37 @@ TEST(Tool, PixelValuesAreThoseGdallocationinfoReads) {
         EXPECT_EQ(value, expected) << band;
       }
     }
+  }
+}
+
+// Three bands of signed 12-bit samples in 16 (PVTYPE SI, IREP MONO),
+// uncompressed and JPEG 2000, written by GDAL: value reads every band, each
+// GDAL value v as (v + 2048) / 16, held within 0 .. 255.
+TEST(Tool, SignedBandsReadEveryBandOffsetByHalfTheRange) {
+  if (!testsupport::haveCommand("gdal_create") || !testsupport::haveCommand("gdallocationinfo"))
+    GTEST_SKIP() << "gdal_create or gdallocationinfo not installed";
+  const std::string tif = runFile("-signed.tif");
+  testsupport::runCommand("GDAL_PAM_ENABLED=NO gdal_create -q -of GTiff -outsize 40 30 -bands 3 "
+                          "-ot Int16 -burn -1581 -burn -1486 -burn 2047 " + tif);
+  for (const char* coding : {"", "-co IC=C8"}) {
+    SCOPED_TRACE(coding);
+    const std::string ntf = runFile("-signed.ntf");
+    testsupport::runCommand("GDAL_PAM_ENABLED=NO gdal_translate -q -of NITF -co ABPP=12 " +
+                            std::string(coding) + " " + tif + " " + ntf);
+    const ToolRun ours = vuziza("value " + ntf + " 7 9");
+    if (ours.status == 1 && std::string(coding) != "") continue;  // without OpenJPEG
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    EXPECT_NE(ours.out.find("bands in the image: 3\nbands decoded: 3\n"), std::string::npos)
+        << ours.out;
+    std::istringstream gdal(testsupport::runCommand("GDAL_PAM_ENABLED=NO gdallocationinfo -valonly " +
+                                                    ntf + " 7 9"));
+    int band = 0;
+    for (long long v; gdal >> v;) {
+      ++band;
+      const long long expected = std::min(255LL, std::max(0LL, v + 2048) / 16);
+      EXPECT_EQ(valueOf(ours.out, "band " + std::to_string(band)), expected) << band;
+    }
+    EXPECT_EQ(band, 3);
   }
 }
 

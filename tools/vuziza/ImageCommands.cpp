@@ -50,6 +50,20 @@ Picture pictureOf(ImageHeader& image) {
   return picture;
 }
 
+// The samples of pixel (column, row): the BPP bands the library delivers
+// (1, or 3 for RGB, RGB/LUT and YCbCr), or, for an image of three bands or
+// more that it delivers as one (IREP MONO, MULTI), the first three, read as
+// an RGB image's are.
+Picture samplesAt(ImageHeader& image, int column, int row) {
+  if (image.getBPP() == 1 && image.bandCount() >= 3) {
+    ImageHeader threeBands(image);
+    threeBands.irep = "RGB";
+    if (threeBands.readImageChip(column, row, 1, 1)) return pictureOf(threeBands);
+  }
+  if (!image.readImageChip(column, row, 1, 1)) throw Failure(undecodable(image));
+  return pictureOf(image);
+}
+
 // The reduction of a whole image for its quicklook: output pixel (X, Y) is
 // the mean of SAMPLES x SAMPLES pixels spread evenly over its factor x
 // factor box (every pixel of the box for factors up to SAMPLES). Sums of
@@ -408,9 +422,7 @@ int valueCommand(const std::vector<std::string>& words) {
       throw Failure("pixel (" + fixed(pixel.x, 3) + ", " + fixed(pixel.y, 3) +
                     ") is outside the image of " + std::to_string(image->ncols) + " x " +
                     std::to_string(image->nrows) + " pixels");
-    if (!image->readImageChip(static_cast<int>(column), static_cast<int>(row), 1, 1))
-      throw Failure(undecodable(*image));
-    const Picture picture = pictureOf(*image);
+    const Picture picture = samplesAt(*image, static_cast<int>(column), static_cast<int>(row));
     report.add("image", number);
     report.add("x", static_cast<int>(column)).add("y", static_cast<int>(row));
     std::vector<Report> bands;
@@ -420,7 +432,8 @@ int valueCommand(const std::vector<std::string>& words) {
           .add("value", static_cast<int>(picture.pixels[static_cast<size_t>(band)]));
       bands.push_back(value);
     }
-    // The library decodes the first BPP bands (1, or 3 for RGB and YCbCr).
+    // The first BPP bands (1, or 3 for RGB and YCbCr), or three (see
+    // samplesAt).
     report.add(json ? "bandCount" : "bands in the image", image->bandCount());
     report.add(json ? "decodedBands" : "bands decoded", picture.channels);
     if (json) {
