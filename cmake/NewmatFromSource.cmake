@@ -3,8 +3,9 @@
 #
 # The tree is newmat 1.10.4 as Debian builds it: the upstream sources with
 # Debian's patches applied, which switch on its namespaces (NEWMAT, RBD_COMMON)
-# and the standard library in include.h. scripts/newmat-source fetches and
-# patches such a tree. Its objects go into libvuziza itself (one library to
+# and the standard library in include.h, and cmake/newmat-thread-local.patch,
+# which makes newmat's exception and tracer state per thread.
+# scripts/newmat-source fetches and patches such a tree. Its objects go into libvuziza itself (one library to
 # ship); its headers install as <newmat/...>, where Debian's package puts them.
 set(newmat_dir ${VUZIZA_NEWMAT_SOURCE_DIR})
 if(NOT EXISTS ${newmat_dir}/newmat.h OR NOT EXISTS ${newmat_dir}/include.h)
@@ -14,6 +15,14 @@ file(STRINGS ${newmat_dir}/include.h newmat_namespaces REGEX "^#define use_names
 if(NOT newmat_namespaces)
   message(FATAL_ERROR "${newmat_dir}/include.h does not define use_namespace: apply Debian's "
     "patches to the newmat sources (scripts/newmat-source DIR fetches and patches them)")
+endif()
+# cmake/newmat-thread-local.patch gives each thread its own exception text and
+# tracer list; without it the library is not safe on several threads.
+file(STRINGS ${newmat_dir}/myexcept.h newmat_thread_local REGEX "static thread_local Tracer\\* last")
+if(newmat_thread_local)
+  set(VUZIZA_NEWMAT_THREAD_SAFE ON)
+else()
+  set(VUZIZA_NEWMAT_THREAD_SAFE OFF)
 endif()
 
 # The library's sources and headers, as Debian's build lists them.
