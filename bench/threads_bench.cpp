@@ -4,10 +4,11 @@
 // machine with two free cores the ratio (`speedup`, wall time of one thread
 // over wall time of two) should approach 2. `load1` is the machine's
 // one-minute load average when the run ended: figures taken while other work
-// runs are lower.
+// runs are lower; `cpuRatio` (below) does not depend on that.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <chrono>
 #include <memory>
@@ -59,21 +60,40 @@ double geolocateAll(TAV& model, const std::vector<zel::PixelCoordinate>& pixels)
   return sum;
 }
 
-double oneThreadBoth(Models& m) {
-  return geolocateAll(*m.first, m.pixels) + geolocateAll(*m.second, m.pixels);
+// CPU seconds the calling thread has used.
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-double twoThreads(Models& m) {
-  double firstSum = 0;
-  std::thread worker([&] { firstSum = geolocateAll(*m.first, m.pixels); });
+// Runs the pixels of both models on one thread; adds its CPU seconds to `cpu`.
+double oneThreadBoth(Models& m, double& cpu) {
+  const double start = threadCpuSeconds();
+  const double sum = geolocateAll(*m.first, m.pixels) + geolocateAll(*m.second, m.pixels);
+  cpu += threadCpuSeconds() - start;
+  return sum;
+}
+
+// The same on two threads, one model each; adds both threads' CPU seconds.
+double twoThreads(Models& m, double& cpu) {
+  double firstSum = 0, firstCpu = 0;
+  std::thread worker([&] {
+    const double start = threadCpuSeconds();
+    firstSum = geolocateAll(*m.first, m.pixels);
+    firstCpu = threadCpuSeconds() - start;
+  });
+  const double start = threadCpuSeconds();
   const double secondSum = geolocateAll(*m.second, m.pixels);
+  cpu += threadCpuSeconds() - start;
   worker.join();
+  cpu += firstCpu;
   return firstSum + secondSum;
 }
 
-double seconds(double (*work)(Models&), Models& m) {
+double seconds(double (*work)(Models&, double&), Models& m, double& cpu) {
   const auto start = std::chrono::steady_clock::now();
-  benchmark::DoNotOptimize(work(m));
+  benchmark::DoNotOptimize(work(m, cpu));
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -84,7 +104,8 @@ void setLoad(benchmark::State& state) {
 
 void BM_OneThreadTwoModels(benchmark::State& state) {
   Models& m = models();
-  for (auto _ : state) benchmark::DoNotOptimize(oneThreadBoth(m));
+  double cpu = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(oneThreadBoth(m, cpu));
   state.SetItemsProcessed(state.iterations() * 2 * PIXELS_PER_MODEL);
   setLoad(state);
 }
@@ -92,7 +113,8 @@ BENCHMARK(BM_OneThreadTwoModels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TwoThreadsTwoModels(benchmark::State& state) {
   Models& m = models();
-  for (auto _ : state) benchmark::DoNotOptimize(twoThreads(m));
+  double cpu = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(twoThreads(m, cpu));
   state.SetItemsProcessed(state.iterations() * 2 * PIXELS_PER_MODEL);
   setLoad(state);
 }
@@ -100,14 +122,18 @@ BENCHMARK(BM_TwoThreadsTwoModels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Both ways in every iteration, so that both meet the same machine load:
 // `speedup` is the one-thread wall time over the two-thread wall time.
+// `cpuRatio` is the CPU time the two threads used together over the CPU time
+// of the one thread: 1 when nothing is contended between the models, whatever
+// else the machine runs (a shared lock or cache line would raise it).
 void BM_TwoThreadSpeedup(benchmark::State& state) {
   Models& m = models();
-  double alone = 0, together = 0;
+  double alone = 0, together = 0, aloneCpu = 0, togetherCpu = 0;
   for (auto _ : state) {
-    alone += seconds(oneThreadBoth, m);
-    together += seconds(twoThreads, m);
+    alone += seconds(oneThreadBoth, m, aloneCpu);
+    together += seconds(twoThreads, m, togetherCpu);
   }
   state.counters["speedup"] = together > 0 ? alone / together : 0;
+  state.counters["cpuRatio"] = aloneCpu > 0 ? togetherCpu / aloneCpu : 0;
   setLoad(state);
 }
 BENCHMARK(BM_TwoThreadSpeedup)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
