@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int PIXELS_PER_MODEL = 4000;
+constexpr int PIXELS_PER_MODEL = 16000;
 
 testsupport::SceneOptions scene(double cameraLat, double cameraLon) {
   testsupport::SceneOptions o;
