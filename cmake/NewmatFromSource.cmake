@@ -3,10 +3,11 @@
 #
 # The tree is newmat 1.10.4 as Debian builds it: the upstream sources with
 # Debian's patches applied, which switch on its namespaces (NEWMAT, RBD_COMMON)
-# and the standard library in include.h, and cmake/newmat-thread-local.patch,
+# and the standard library in include.h, and then cmake/newmat-thread-local.patch,
 # which makes newmat's exception and tracer state per thread.
-# scripts/newmat-source fetches and patches such a tree. Its objects go into libvuziza itself (one library to
-# ship); its headers install as <newmat/...>, where Debian's package puts them.
+# scripts/newmat-source fetches and patches such a tree. Its objects go into
+# libvuziza itself (one library to ship); its headers install as <newmat/...>,
+# where Debian's package puts them.
 set(newmat_dir ${VUZIZA_NEWMAT_SOURCE_DIR})
 if(NOT EXISTS ${newmat_dir}/newmat.h OR NOT EXISTS ${newmat_dir}/include.h)
   message(FATAL_ERROR "VUZIZA_NEWMAT_SOURCE_DIR=${newmat_dir} is not a newmat source tree")
