@@ -43,8 +43,11 @@ set(newmat_include ${PROJECT_BINARY_DIR}/newmat-include)
 foreach(header ${VUZIZA_NEWMAT_HEADERS})
   configure_file(${newmat_dir}/${header} ${newmat_include}/newmat/${header} COPYONLY)
 endforeach()
-file(WRITE ${newmat_include}/newmat/config.h
+# Written through configure_file, which leaves an unchanged file alone, so a
+# new configure does not rebuild newmat.
+file(WRITE ${PROJECT_BINARY_DIR}/newmat-config.h.in
   "/* newmat built from its sources with vuziza: no configuration needed. */\n")
+configure_file(${PROJECT_BINARY_DIR}/newmat-config.h.in ${newmat_include}/newmat/config.h COPYONLY)
 
 # Third-party code: compiled with its own warnings off. Its objects join libvuziza.
 add_library(vuziza_newmat_objects OBJECT ${VUZIZA_NEWMAT_SOURCES})
