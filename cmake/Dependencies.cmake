@@ -11,7 +11,9 @@ if(VUZIZA_NEWMAT_SOURCE_DIR)
   # (clang and libc++, Android's NDK, ...).
   include(${CMAKE_CURRENT_LIST_DIR}/NewmatFromSource.cmake)
 else()
-  # Debian's libnewmat10-dev.
+  # Debian's libnewmat10-dev: its exception text and tracer list are
+  # process-wide, so models on several threads at once are not safe.
+  set(VUZIZA_NEWMAT_THREAD_SAFE OFF)
   find_path(NEWMAT_INCLUDE_DIR newmat/newmat.h REQUIRED)
   find_library(NEWMAT_LIBRARY NAMES newmat REQUIRED)
   if(NOT TARGET vuziza::newmat)
@@ -20,6 +22,14 @@ else()
       IMPORTED_LOCATION "${NEWMAT_LIBRARY}"
       INTERFACE_INCLUDE_DIRECTORIES "${NEWMAT_INCLUDE_DIR}")
   endif()
+endif()
+
+if(VUZIZA_NEWMAT_THREAD_SAFE)
+  message(STATUS "newmat: built from its sources with per-thread state (thread-safe)")
+else()
+  message(WARNING "newmat without per-thread exception state: the library is NOT thread-safe "
+    "(models on several threads at once may crash or mix their error messages). "
+    "Build newmat in with -DVUZIZA_NEWMAT_SOURCE_DIR=$(scripts/newmat-source DIR).")
 endif()
 
 # JPEG 2000 image data (IC "C8", "M8") through OpenJPEG (Debian: libopenjp2-7-dev).

@@ -3,9 +3,11 @@
 #
 # The tree is newmat 1.10.4 as Debian builds it: the upstream sources with
 # Debian's patches applied, which switch on its namespaces (NEWMAT, RBD_COMMON)
-# and the standard library in include.h. scripts/newmat-source fetches and
-# patches such a tree. Its objects go into libvuziza itself (one library to
-# ship); its headers install as <newmat/...>, where Debian's package puts them.
+# and the standard library in include.h, and then cmake/newmat-thread-local.patch,
+# which makes newmat's exception and tracer state per thread.
+# scripts/newmat-source fetches and patches such a tree. Its objects go into
+# libvuziza itself (one library to ship); its headers install as <newmat/...>,
+# where Debian's package puts them.
 set(newmat_dir ${VUZIZA_NEWMAT_SOURCE_DIR})
 if(NOT EXISTS ${newmat_dir}/newmat.h OR NOT EXISTS ${newmat_dir}/include.h)
   message(FATAL_ERROR "VUZIZA_NEWMAT_SOURCE_DIR=${newmat_dir} is not a newmat source tree")
@@ -14,6 +16,14 @@ file(STRINGS ${newmat_dir}/include.h newmat_namespaces REGEX "^#define use_names
 if(NOT newmat_namespaces)
   message(FATAL_ERROR "${newmat_dir}/include.h does not define use_namespace: apply Debian's "
     "patches to the newmat sources (scripts/newmat-source DIR fetches and patches them)")
+endif()
+# cmake/newmat-thread-local.patch gives each thread its own exception text and
+# tracer list; without it the library is not safe on several threads.
+file(STRINGS ${newmat_dir}/myexcept.h newmat_thread_local REGEX "static thread_local Tracer\\* last")
+if(newmat_thread_local)
+  set(VUZIZA_NEWMAT_THREAD_SAFE ON)
+else()
+  set(VUZIZA_NEWMAT_THREAD_SAFE OFF)
 endif()
 
 # The library's sources and headers, as Debian's build lists them.
@@ -33,8 +43,11 @@ set(newmat_include ${PROJECT_BINARY_DIR}/newmat-include)
 foreach(header ${VUZIZA_NEWMAT_HEADERS})
   configure_file(${newmat_dir}/${header} ${newmat_include}/newmat/${header} COPYONLY)
 endforeach()
-file(WRITE ${newmat_include}/newmat/config.h
+# Written through configure_file, which leaves an unchanged file alone, so a
+# new configure does not rebuild newmat.
+file(WRITE ${PROJECT_BINARY_DIR}/newmat-config.h.in
   "/* newmat built from its sources with vuziza: no configuration needed. */\n")
+configure_file(${PROJECT_BINARY_DIR}/newmat-config.h.in ${newmat_include}/newmat/config.h COPYONLY)
 
 # Third-party code: compiled with its own warnings off. Its objects join libvuziza.
 add_library(vuziza_newmat_objects OBJECT ${VUZIZA_NEWMAT_SOURCES})

@@ -18,13 +18,6 @@ namespace {
 
 const double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
-// Builds of models run one at a time: the product scanner keeps
-// process-wide state.
-std::mutex& buildMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
 // One elevation post as numpy sees it.
 struct Post {
   int32_t row;
@@ -41,8 +34,7 @@ class Model {
  public:
   Model(std::string path, bool complete) : path_(std::move(path)), complete_(complete) {
     {
-      py::gil_scoped_release release;
-      std::lock_guard<std::mutex> lock(buildMutex());
+      py::gil_scoped_release release;  // builds of separate models run in parallel
       translated([&] { tav_ = std::make_unique<TAV>(path_.c_str(), complete_); });
     }
     if (!tav_->getIsInitialized()) {

@@ -20,8 +20,9 @@ Conventions (everywhere in the module):
   :class:`VuzizaError` carrying the library's message.
 
 A :class:`Model` serves one thread at a time (each call holds the model's
-lock and releases the GIL); models pickle by (path, complete), so process
-pools and Dask can receive them.
+lock and releases the GIL); separate models, built and queried on separate
+threads, run in parallel with the answers and messages of serial calls.
+Models pickle by (path, complete), so process pools and Dask can receive them.
 """
 
 from ._vuziza import (  # noqa: F401

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include "../geometry/GeoText.h"
 
@@ -23,6 +27,17 @@ constexpr double ZERO_DEGREE_OFFSET_M = 0.53;
 // Normal-field zonal terms of degree 8 and 10 removed from the model (F477).
 constexpr double J8_TERM = 3.460524683954118e-12;
 constexpr double J10_TERM = 2.6500222574756675e-12;
+
+// The instances handed out by getInstance, one per pair of file names.
+struct SharedGeoids {
+  std::mutex mutex;
+  std::map<std::pair<std::string, std::string>, std::unique_ptr<Geoid>> byNames;
+};
+
+SharedGeoids& sharedGeoids() {
+  static SharedGeoids shared;  // built once, on first use, by whichever thread comes first
+  return shared;
+}
 
 int coefficientIndex(int n, int m) { return n * (n + 1) / 2 + m + 1; }
 int coefficientCount(int maxDegree) { return (maxDegree + 1) * (maxDegree + 2) / 2; }
@@ -120,18 +135,18 @@ Geoid::Geoid(std::string egmFile, std::string coeffFile)
 }
 
 Geoid* Geoid::getInstance(std::string egmFile, std::string coeffFile) {
-  if (static_instance && egmFile == current_egm_file && coeffFile == current_coeff_file) {
-    return static_instance;
-  }
-  delete static_instance;
-  static_instance = nullptr;
-  static_instance = new Geoid(egmFile, coeffFile);
-  current_egm_file = egmFile;
-  current_coeff_file = coeffFile;
+  SharedGeoids& shared = sharedGeoids();
+  std::lock_guard<std::mutex> lock(shared.mutex);
+  std::unique_ptr<Geoid>& instance = shared.byNames[{egmFile, coeffFile}];
+  if (!instance) instance = std::make_unique<Geoid>(egmFile, coeffFile);
+  static_instance = instance.get();
+  current_egm_file = std::move(egmFile);
+  current_coeff_file = std::move(coeffFile);
   return static_instance;
 }
 
 double Geoid::getUndulation(double latitude, double longitude) {
+  std::lock_guard<std::mutex> lock(queryMutex_);
   if (!initialized) {
     std::cout << "Geoid has not been properly initialized." << std::endl;
     return FAILED;

@@ -1,5 +1,6 @@
 #pragma once
 #include <ios>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,7 +20,10 @@ namespace zel {
 // or an order outside 0..degree are skipped.
 //
 // An instance whose files cannot both be opened stays uninitialised and
-// answers -999999.0. Not for concurrent use: queries update the caches below.
+// answers -999999.0. Queries update the caches below; getUndulation holds the
+// instance's own lock while it does, so the shared instance (getInstance) may
+// be queried from several threads (one query at a time per instance; separate
+// instances never wait for each other). The other members are not locked.
 class Geoid {
  public:
   static constexpr double CONST_GM = 398600441800000.0;  // earth's gravitational constant, m^3/s^2
@@ -31,7 +35,9 @@ class Geoid {
   static constexpr double CONST_E2 = (2.0 - CONST_F) * CONST_F;  // first eccentricity squared
   static constexpr double DEG_PER_RAD = 180.0 / PI;              // degrees per radian
 
-  // The shared instance and the file names it was built from (see getInstance).
+  // The shared instance last returned by getInstance and the file names it
+  // was built from. Written by getInstance under its lock: read them only
+  // while no other thread calls getInstance.
   static std::string current_egm_file;
   static std::string current_coeff_file;
   static Geoid* static_instance;
@@ -62,15 +68,19 @@ class Geoid {
   Geoid(const Geoid&) = delete;
   Geoid& operator=(const Geoid&) = delete;
 
-  // The shared instance for this pair of file names: the existing one when
-  // the names are those of the last call, otherwise a new one (the previous
-  // instance is deleted, so pointers to it become invalid). Owned by the class.
+  // The shared instance for this pair of file names, built on the first call
+  // with those names and kept (owned by the class) until the library is
+  // unloaded, so a pointer handed out stays valid whatever other names later
+  // calls give. Safe from any number of threads: each pair's instance is
+  // built once. An instance whose files could not be read stays uninitialised
+  // for those names (construct a Geoid directly to try again).
   static Geoid* getInstance(std::string egmFile, std::string coeffFile);
 
   bool getIsInitialized() const { return initialized; }
 
   // Undulation in metres at a geodetic latitude and longitude in degrees, or
-  // -999999.0 (with a message on standard output) when not initialised. The
+  // -999999.0 (with a message on standard output) when not initialised.
+  // Holds the instance's lock while it runs. The
   // Legendre table is rebuilt only when the latitude differs from the last
   // query's, so queries along a parallel are cheap.
   double getUndulation(double latitude, double longitude);
@@ -95,6 +105,7 @@ class Geoid {
 
  private:
   std::vector<double> sqrtOf_, inverseSqrtOf_;  // sqrt(i), 1/sqrt(i), i = 1..2 nmax + 1
+  std::mutex queryMutex_;                       // held by getUndulation
 };
 
 // Converts `text` through an input string stream with the base manipulator

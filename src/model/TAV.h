@@ -40,7 +40,13 @@ class ICHIPB;
 //
 // A model answers only once getIsInitialized() is true. Queries change a few
 // members (the cached slope of a segment, the last sun angles, the elevation
-// post index built on first use), so one model serves one thread at a time.
+// post index built on first use), so one model serves one thread at a time:
+// nothing here locks, and two threads calling one model at once is a data
+// race (give each thread its own model, or hold a lock around the calls).
+// Separate models share nothing: they may be built and queried on any
+// number of threads at once, failures and their messages included (newmat
+// built with per-thread state, see the README's "Threads"), and answer as
+// they would alone.
 //
 // Failures the model detects are thrown as `BaseException*` (new-allocated;
 // the catcher deletes it); the matrix library's own failures arrive by value.

@@ -23,6 +23,9 @@ enum IREP {
 // segments, and then written. The adding operations keep the file header's
 // length fields (HL, FL, LISH, LI, LDSH, LD) in step with the segments.
 // Only image and data extension segments are written.
+// One NITF (and its headers) serves one thread at a time; separate NITF
+// objects share nothing and may be read, written and decoded on any number of
+// threads at once.
 class NITF {
  public:
   // ---------------------------------------------------------------------

@@ -11,7 +11,7 @@
 #include "../tre/ICHIPB.h"
 #include "../tre/RPC00B.h"
 
-std::string TAVReader::desshf = "length != 81";
+thread_local std::string TAVReader::desshf = "length != 81";
 
 namespace {
 

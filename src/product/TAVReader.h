@@ -16,8 +16,9 @@ class ICHIPB;
 // file still holds before it moves the reader or sizes a buffer; a file that
 // is cut short, or whose lengths point past its end, is not a product.
 //
-// All operations are static. One process-wide text is shared by all scans
-// (`desshf`), so two scans must not run at once.
+// All operations are static and keep no shared state: scans may run on any
+// number of threads at once. `desshf` is per thread: each thread sees the text
+// of its own last scan.
 class TAVReader {
  public:
   // The two lengths of one segment, from the file header's segment tables.
@@ -69,9 +70,11 @@ class TAVReader {
   // The kind of a data extension segment, decided by its DESID.
   enum TAVVersion { NOT_ELEVATION = 0, ELEVATION_V1 = 1, ELEVATION_V2 = 2 };
 
-  // The user-defined subheader text of the most recently recognised
-  // elevation segment ("length != 81" for the DORARI form and at start).
-  static std::string desshf;
+  // The user-defined subheader text of the elevation segment most recently
+  // recognised by a scan on the calling thread ("length != 81" for the DORARI
+  // form and before the thread's first scan). One copy per thread, so a scan
+  // on another thread never changes what this thread reads here.
+  static thread_local std::string desshf;
 
   // Scans a whole product from the reader's position (its first byte).
   // `valid` ends true when some image carries both RPC00B and ICHIPB and at
@@ -103,7 +106,7 @@ class TAVReader {
   // as a new array of `dataLength` bytes (release with delete[]); null for
   // any other segment or when the file does not hold the data.
   static char* readDORARIElevationData(DataReader* reader, SegmentStat segment);
-  // A copy of `desshf`.
+  // A copy of `desshf` (the calling thread's).
   static std::string getDesshf();
 
   // True when `desid`, white space removed at both ends, is "DORARI" or "TAV001".

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "geodesy/Geoid.h"
 #include "support/TestPaths.h"
@@ -164,4 +166,32 @@ TEST(Geoid, GetInstanceIsSharedPerPairOfNames) {
   Geoid* again = Geoid::getInstance(model, correction);
   EXPECT_TRUE(again->getIsInitialized());
   EXPECT_NEAR(again->getUndulation(30, 40), closedForm(30, 40), 1e-9);
+  // Each pair's instance is built once and kept: a pointer handed out stays
+  // valid (another thread may still be using it) when other names are asked for.
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(Geoid::current_coeff_file, correction);
+}
+
+// Threads asking for the shared instance at once get one instance, built
+// once, and its queries answer as they do alone.
+TEST(Geoid, GetInstanceFromManyThreadsBuildsOneInstance) {
+  const std::string model = modelFile();
+  const std::string correction = testsupport::scratchPath("corrcoef-threads.txt");
+  testsupport::writeWholeFile(correction, "  0  0  0.1500000000000D+03  0.0000000000000D+00\n");
+  constexpr int THREADS = 4;
+  std::vector<Geoid*> seen(THREADS, nullptr);
+  std::vector<double> answers(THREADS, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([&, t] {
+      seen[t] = Geoid::getInstance(model, correction);
+      for (int i = 0; i < 20; ++i) answers[t] = seen[t]->getUndulation(10.0 + i, 20.0 + t);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  Geoid alone(model, correction);
+  for (int t = 0; t < THREADS; ++t) {
+    EXPECT_EQ(seen[t], seen[0]);
+    EXPECT_EQ(answers[t], alone.getUndulation(29.0, 20.0 + t));
+  }
 }
