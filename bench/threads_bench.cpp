@@ -91,12 +91,6 @@ double twoThreads(Models& m, double& cpu) {
   return firstSum + secondSum;
 }
 
-double seconds(double (*work)(Models&, double&), Models& m, double& cpu) {
-  const auto start = std::chrono::steady_clock::now();
-  benchmark::DoNotOptimize(work(m, cpu));
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void setLoad(benchmark::State& state) {
   double load[1] = {0};
   if (getloadavg(load, 1) == 1) state.counters["load1"] = load[0];
@@ -120,22 +114,70 @@ void BM_TwoThreadsTwoModels(benchmark::State& state) {
 }
 BENCHMARK(BM_TwoThreadsTwoModels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Both ways in every iteration, so that both meet the same machine load:
-// `speedup` is the one-thread wall time over the two-thread wall time.
-// `cpuRatio` is the CPU time the two threads used together over the CPU time
-// of the one thread: 1 when nothing is contended between the models, whatever
-// else the machine runs (a shared lock or cache line would raise it).
+// Throughput both ways in every iteration, so that both meet the same machine
+// load: for a fixed wall time, one thread geolocates blocks of pixels on the
+// two models in turn, then two threads each geolocate blocks on their own
+// model. `speedup` is the two threads' points a second over the one thread's
+// (the models need not cost the same per point: each thread works until the
+// time is up, so neither waits for the other). `cpuRatio` is the CPU time per
+// point of the two threads over that of the one thread: 1 when nothing is
+// contended between the models, whatever else the machine runs (a shared lock
+// or cache line would raise it).
+constexpr int BLOCK = 500;
+constexpr double SLICE_SECONDS = 0.1;
+
+struct Throughput {
+  long long points = 0;
+  double cpu = 0;
+};
+
+// Geolocates blocks of pixels, taking the models of `turns` in turn, until
+// `deadline`.
+Throughput geolocateUntil(const std::vector<TAV*>& turns, const std::vector<zel::PixelCoordinate>& pixels,
+                          std::chrono::steady_clock::time_point deadline) {
+  Throughput t;
+  const double start = threadCpuSeconds();
+  double sum = 0;
+  size_t next = 0, model = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    TAV& m = *turns[model];
+    model = (model + 1) % turns.size();
+    for (int i = 0; i < BLOCK; ++i, next = (next + 1) % pixels.size()) {
+      sum += m.imageToGround(pixels[next]).getLat();
+    }
+    t.points += BLOCK;
+  }
+  benchmark::DoNotOptimize(sum);
+  t.cpu = threadCpuSeconds() - start;
+  return t;
+}
+
+std::chrono::steady_clock::time_point sliceEnd() {
+  return std::chrono::steady_clock::now() +
+         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(SLICE_SECONDS));
+}
+
 void BM_TwoThreadSpeedup(benchmark::State& state) {
   Models& m = models();
-  double alone = 0, together = 0, aloneCpu = 0, togetherCpu = 0;
+  Throughput alone, together;
   for (auto _ : state) {
-    alone += seconds(oneThreadBoth, m, aloneCpu);
-    together += seconds(twoThreads, m, togetherCpu);
+    const Throughput one = geolocateUntil({m.first.get(), m.second.get()}, m.pixels, sliceEnd());
+    alone.points += one.points;
+    alone.cpu += one.cpu;
+    const auto deadline = sliceEnd();
+    Throughput first;
+    std::thread worker([&] { first = geolocateUntil({m.first.get()}, m.pixels, deadline); });
+    const Throughput second = geolocateUntil({m.second.get()}, m.pixels, deadline);
+    worker.join();
+    together.points += first.points + second.points;
+    together.cpu += first.cpu + second.cpu;
   }
-  state.counters["speedup"] = together > 0 ? alone / together : 0;
-  state.counters["cpuRatio"] = aloneCpu > 0 ? togetherCpu / aloneCpu : 0;
+  const double alonePerPoint = alone.points > 0 ? alone.cpu / static_cast<double>(alone.points) : 0;
+  const double togetherPerPoint = together.points > 0 ? together.cpu / static_cast<double>(together.points) : 0;
+  state.counters["speedup"] = alone.points > 0 ? static_cast<double>(together.points) / static_cast<double>(alone.points) : 0;
+  state.counters["cpuRatio"] = alonePerPoint > 0 ? togetherPerPoint / alonePerPoint : 0;
   setLoad(state);
 }
-BENCHMARK(BM_TwoThreadSpeedup)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_TwoThreadSpeedup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
