@@ -11,6 +11,7 @@
 #include "Drawing.h"
 #include "JpegFile.h"
 #include "ModelLoading.h"
+#include "internal/Constants.h"
 #include "nitf/FileHeader.h"
 #include "nitf/ImageHeader.h"
 #include "product/TAVReader.h"
@@ -343,7 +344,7 @@ Picture withLegend(const Picture& look, const Legend& legend) {
     // The head: two strokes back from the tip at 30 degrees either side.
     const double back = radius * 0.5;
     for (double side : {-1.0, 1.0}) {
-      const double angle = std::atan2(uy, ux) + M_PI + side * M_PI / 6;
+      const double angle = std::atan2(uy, ux) + zel::internal::PI + side * zel::internal::PI / 6;
       drawLine(out, tipX, tipY, tipX + std::cos(angle) * back, tipY + std::sin(angle) * back, white,
                scale + 1);
     }
@@ -520,7 +521,7 @@ int quicklookCommand(const std::vector<std::string>& words) {
       legend.north = northInImage(*model, scaleX, scaleY);
       if (std::isfinite(legend.north))
         report.add(json ? "northAngle" : "north (degrees clockwise from up)",
-                   legend.north * 180 / M_PI, 1);
+                   legend.north * zel::internal::DEGREES_PER_RADIAN, 1);
       Picture drawn = look;
       if (legend.posts) {
         for (const auto& segment : model->elevationSegments) {
