@@ -179,19 +179,20 @@ TEST(Geoid, GetInstanceFromManyThreadsBuildsOneInstance) {
   const std::string correction = testsupport::scratchPath("corrcoef-threads.txt");
   testsupport::writeWholeFile(correction, "  0  0  0.1500000000000D+03  0.0000000000000D+00\n");
   constexpr int THREADS = 4;
+  constexpr int QUERIES = 2;  // each a synthesis to degree 360 (slow under emulation)
   std::vector<Geoid*> seen(THREADS, nullptr);
   std::vector<double> answers(THREADS, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < THREADS; ++t) {
     threads.emplace_back([&, t] {
       seen[t] = Geoid::getInstance(model, correction);
-      for (int i = 0; i < 20; ++i) answers[t] = seen[t]->getUndulation(10.0 + i, 20.0 + t);
+      for (int i = 0; i < QUERIES; ++i) answers[t] = seen[t]->getUndulation(10.0 + i, 20.0 + t);
     });
   }
   for (std::thread& thread : threads) thread.join();
   Geoid alone(model, correction);
   for (int t = 0; t < THREADS; ++t) {
     EXPECT_EQ(seen[t], seen[0]);
-    EXPECT_EQ(answers[t], alone.getUndulation(29.0, 20.0 + t));
+    EXPECT_EQ(answers[t], alone.getUndulation(10.0 + QUERIES - 1, 20.0 + t));
   }
 }

@@ -126,6 +126,10 @@ bool biLevelDecoded();
 
 // Decoders may round colour conversion and upsampling differently.
 const int JPEG_TOLERANCE = 2;
+// A lossy (9/7 wavelet) JPEG 2000 stream is decoded in floating point, which
+// OpenJPEG computes with SSE on x86-64 (where GDAL's pixels are taken) and
+// without it elsewhere: aarch64 reads a few samples one off.
+const int LOSSY_JPEG2000_TOLERANCE = 1;
 
 class GdalWrittenImage : public ::testing::TestWithParam<const char*> {
  protected:
@@ -140,7 +144,9 @@ TEST_P(GdalWrittenImage, WholeImageAndChipsHaveGdalsPixels) {
   ASSERT_EQ(fixtures.cases.count(name), 1u) << name;
   const GdalPixels& gdal = fixtures.cases.at(name);
   const std::unique_ptr<ImageHeader> h = segment(fixtures.dir + "/" + name + ".ntf");
-  const int tolerance = h->ic == "C3" || h->ic == "M3" ? JPEG_TOLERANCE : 0;
+  const int tolerance = h->ic == "C3" || h->ic == "M3"   ? JPEG_TOLERANCE
+                        : name == "c8_jp2_ycbcr420" ? LOSSY_JPEG2000_TOLERANCE
+                                                    : 0;
   const int bpp = h->getBPP();
   // The first BPP bands (three MONO bands: the first).
   ASSERT_EQ(bpp, h->irep.compare(0, 4, "MONO") == 0 ? 1 : gdal.bands);
