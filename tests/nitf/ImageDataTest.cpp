@@ -15,6 +15,7 @@
 #include "nitf/FileHeader.h"
 #include "nitf/ImageHeader.h"
 #include "nitf/JpegBlocks.h"
+#include "support/BlockCodedFiles.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -78,21 +79,8 @@ std::string blockedData(const ImageHeader& h, const Sample& sample) {
 // the segment read back from it (pixels not read).
 std::unique_ptr<ImageHeader> fileWith(const std::string& name, ImageHeader& image,
                                       const std::string& data) {
-  std::ostringstream fields(std::ios::binary);
-  image.writeFields(&fields);
-  FileHeader fileHeader;
-  fileHeader.numi = 1;
-  fileHeader.lish = new int[1]{static_cast<int>(fields.str().size())};
-  fileHeader.li = new long long[1]{static_cast<long long>(data.size())};
-  std::ostringstream header(std::ios::binary);
-  fileHeader.write(&header);
-  fileHeader.hl = static_cast<int>(header.str().size());
-  fileHeader.fl = fileHeader.hl + static_cast<long long>(fields.str().size() + data.size());
-  std::ostringstream file(std::ios::binary);
-  fileHeader.write(&file);
-  file << fields.str() << data;
   const std::string path = testsupport::scratchPath("imagedata-" + name + ".ntf");
-  testsupport::writeWholeFile(path, file.str());
+  testsupport::writeWholeFile(path, testsupport::singleImageFile(image, data));
 
   FileHeader readBack;
   readBack.read(path);

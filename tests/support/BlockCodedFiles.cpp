@@ -13,24 +13,6 @@ void be(std::string& b, unsigned long long v, int bytes) {
   for (int k = bytes - 1; k >= 0; --k) b += static_cast<char>((v >> (8 * k)) & 0xFF);
 }
 
-// A one-image file of subheader `image` and data `data`.
-std::string singleImageFile(ImageHeader& image, const std::string& data) {
-  std::ostringstream fields(std::ios::binary);
-  image.writeFields(&fields);
-  FileHeader fileHeader;
-  fileHeader.numi = 1;
-  fileHeader.lish = new int[1]{static_cast<int>(fields.str().size())};
-  fileHeader.li = new long long[1]{static_cast<long long>(data.size())};
-  std::ostringstream header(std::ios::binary);
-  fileHeader.write(&header);
-  fileHeader.hl = static_cast<int>(header.str().size());
-  fileHeader.fl = fileHeader.hl + static_cast<long long>(fields.str().size() + data.size());
-  std::ostringstream file(std::ios::binary);
-  fileHeader.write(&file);
-  file << fields.str() << data;
-  return file.str();
-}
-
 ImageHeader oneBand(const char* ic, long long rows, long long columns, int nbpp) {
   ImageHeader image;
   image.ic = ic;
@@ -57,6 +39,23 @@ std::string maskTable(const std::vector<long long>& starts, long long extra) {
 }
 
 }  // namespace
+
+std::string singleImageFile(ImageHeader& image, const std::string& data) {
+  std::ostringstream fields(std::ios::binary);
+  image.writeFields(&fields);
+  FileHeader fileHeader;
+  fileHeader.numi = 1;
+  fileHeader.lish = new int[1]{static_cast<int>(fields.str().size())};
+  fileHeader.li = new long long[1]{static_cast<long long>(data.size())};
+  std::ostringstream header(std::ios::binary);
+  fileHeader.write(&header);
+  fileHeader.hl = static_cast<int>(header.str().size());
+  fileHeader.fl = fileHeader.hl + static_cast<long long>(fields.str().size() + data.size());
+  std::ostringstream file(std::ios::binary);
+  fileHeader.write(&file);
+  file << fields.str() << data;
+  return file.str();
+}
 
 std::string biLevelFile(const BiLevelImage& b) {
   ImageHeader image = oneBand(b.splitAt >= 0 ? "M1" : "C1", b.rows, b.columns, 1);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class ImageHeader;
+
 namespace testsupport {
 
 struct BiLevelImage {
@@ -37,6 +39,9 @@ struct VectorQuantisedImage {
   long long garbleAt = -1;
   unsigned char garbleWith = 0;
 };
+
+// The bytes of a NITF file holding one image: subheader `image`, data `data`.
+std::string singleImageFile(ImageHeader& image, const std::string& data);
 
 std::string biLevelFile(const BiLevelImage& image);
 std::string vectorQuantisedFile(const VectorQuantisedImage& image);
