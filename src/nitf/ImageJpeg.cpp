@@ -219,7 +219,7 @@ bool ImageHeader::copyJPEGBlock(unsigned char* out, long long outSize, int width
   placement.x = x;
   placement.y = y;
   return JpegCodec::decode(stream.data(), stream.size(), getBPP(), placement, grid.blockWidth,
-                           grid.blockHeight);
+                           grid.blockHeight, abpp);
 }
 
 bool ImageHeader::readAllJPEGBlocksRGB() {

@@ -8,6 +8,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "SampleScale.h"
+#include "SequentialJpeg.h"
+
 bool hasEnding(const unsigned char* data, int length, const unsigned char* suffix,
                int suffixLength) {
   if (suffixLength <= 0) return true;
@@ -48,13 +51,6 @@ const unsigned char NITF_DEFAULT_QUANTISATION[5][64] = {
     {8, 36, 36, 36, 36, 36, 36, 36, 36, 36, 39, 37, 38, 37, 39, 45, 41, 42, 42, 41, 45, 53, 47, 47, 50, 47, 47, 53, 65, 56, 54, 59, 59, 54, 56, 65, 68, 64, 69, 73, 69, 64, 68, 78, 81, 89, 89, 81, 78, 98, 108, 115, 108, 98, 130, 144, 144, 130, 178, 190, 178, 243, 243, 255},
     {8, 72, 72, 72, 72, 72, 72, 72, 72, 72, 78, 74, 76, 74, 78, 89, 81, 84, 84, 81, 89, 106, 93, 94, 99, 94, 93, 106, 129, 111, 108, 116, 116, 108, 111, 129, 135, 128, 136, 145, 136, 128, 135, 155, 160, 177, 177, 160, 155, 193, 213, 228, 213, 193, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255}
 };
-
-// The natural index of the k-th coefficient in zigzag order (ITU-T T.81
-// figure A.6): DQT segments list the table in zigzag order.
-const int ZIGZAG_TO_NATURAL[64] = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 const unsigned char MARKER = 0xFF;
 const unsigned char SOI = 0xD8;
@@ -108,7 +104,7 @@ bool withDefaultTables(const unsigned char* data, std::size_t size,
     if (!used[t]) continue;
     const unsigned char dqt[5] = {MARKER, DQT, 0, 2 + 1 + 64, static_cast<unsigned char>(t)};
     out.insert(out.end(), dqt, dqt + 5);
-    for (int k = 0; k < 64; ++k) out.push_back(table[ZIGZAG_TO_NATURAL[k]]);
+    for (int k = 0; k < 64; ++k) out.push_back(table[vuziza_nitf::SequentialJpeg::ZIGZAG_TO_NATURAL[k]]);
   }
   out.insert(out.end(), data + 2, data + size);
   return true;
@@ -277,6 +273,30 @@ void encodeBody(EncodeJob& job) {
   jpeg_finish_compress(cinfo);
 }
 
+// Decodes a stream of more than 8 bits a sample into the placement, each
+// sample scaled to 8 bits.
+bool decodeWideSamples(const unsigned char* data, std::size_t size, int precision,
+                       int components, const JpegCodec::Placement& p, long long maxWidth,
+                       long long maxHeight, int significantBits) {
+  const int bits =
+      significantBits >= 1 && significantBits < precision ? significantBits : precision;
+  const vuziza_nitf::SampleScale scale(16, bits, false);
+  const auto place = [&](long long m, const std::uint16_t* samples, long long lineWidth) {
+    const long long cut = std::min<long long>(lineWidth, static_cast<long long>(p.width) - p.x);
+    if (cut <= 0 || p.out == nullptr) return false;  // nothing can be placed
+    const long long cutBytes = cut * components;
+    const long long offset = static_cast<long long>(components) * ((p.y + m) * p.width + p.x);
+    // This line and every later one lie beyond the buffer.
+    if (offset >= 0 && offset > p.outSize - cutBytes) return false;
+    if (offset >= 0) {
+      for (long long k = 0; k < cutBytes; ++k) p.out[offset + k] = scale.value(samples[k]);
+    }
+    return true;
+  };
+  return vuziza_nitf::SequentialJpeg::decode(data, size, components, maxWidth, maxHeight,
+                                             JpegCodec::MAX_SAMPLES, place);
+}
+
 }  // namespace
 
 void init_buffer(jpeg_compress_struct* cinfo) {
@@ -312,7 +332,8 @@ void term_buffer(jpeg_compress_struct* cinfo) {
 }
 
 bool JpegCodec::decode(const unsigned char* data, std::size_t size, int components,
-                       const Placement& placement, long long maxWidth, long long maxHeight) {
+                       const Placement& placement, long long maxWidth, long long maxHeight,
+                       int significantBits) {
   if (data == nullptr || size == 0 || (components != 1 && components != 3)) return false;
   // Fill bytes (FF) may stand before the SOI marker; libjpeg wants it first.
   while (size > 2 && data[0] == 0xFF && data[1] == 0xFF) {
@@ -323,6 +344,11 @@ bool JpegCodec::decode(const unsigned char* data, std::size_t size, int componen
   if (withDefaultTables(data, size, withTables)) {
     data = withTables.data();
     size = withTables.size();
+  }
+  const int precision = vuziza_nitf::SequentialJpeg::precision(data, size);
+  if (precision > 8) {
+    return decodeWideSamples(data, size, precision, components, placement, maxWidth, maxHeight,
+                             significantBits);
   }
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);

@@ -43,9 +43,10 @@ class JpegCodec {
   }
 
   // The longest stream a picture of `samples` decoded samples can honestly
-  // need: baseline coding spends at most 27 bits on a coefficient (a 16-bit
-  // code and 11 bits of value), twice that if every byte is stuffed, so 8
-  // bytes a sample plus 1 MiB of markers and tables. A block's stream is
+  // need: sequential coding spends at most 31 bits on a coefficient (a
+  // 16-bit code and 15 bits of value for 12-bit samples), twice that if
+  // every byte is stuffed, so 8 bytes a sample plus 1 MiB of markers and
+  // tables. A block's stream is
   // read no further (the bytes up to the next block's start may be many
   // more: masked blocks need not be adjacent).
   static long long maxStreamBytes(long long samples) {
@@ -65,11 +66,18 @@ class JpegCodec {
   };
 
   // Decodes the stream data[0, size) with `components` samples per pixel
-  // (3: RGB, 1: grayscale). False for a corrupt stream, one cut short before its EOI marker, a picture that cannot
-  // be given in that many components, or one wider than maxWidth or higher
-  // than maxHeight pixels. Lines decoded before a failure stay placed.
+  // (3: RGB, 1: grayscale). False for a corrupt stream, one cut short before
+  // its EOI marker, a picture that cannot be given in that many components,
+  // or one wider than maxWidth or higher than maxHeight pixels. Lines
+  // decoded before a failure stay placed.
+  //
+  // 8-bit streams are decoded by libjpeg, 12-bit ones by SequentialJpeg
+  // (sequential coding only). Their samples keep `significantBits` (the
+  // segment's ABPP; the stream's precision when ABPP is 0 or more than
+  // that) scaled to 8 bits, as uncompressed samples are.
   static bool decode(const unsigned char* data, std::size_t size, int components,
-                     const Placement& placement, long long maxWidth, long long maxHeight);
+                     const Placement& placement, long long maxWidth, long long maxHeight,
+                     int significantBits = 0);
 
   // Encodes width x height pixels of `components` samples (3: RGB, 1:
   // grayscale), rows width x components bytes apart, as a baseline JPEG

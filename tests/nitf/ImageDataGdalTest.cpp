@@ -18,6 +18,7 @@
 
 #include "nitf/FileHeader.h"
 #include "nitf/ImageHeader.h"
+#include "nitf/SequentialJpeg.h"
 #include "support/GdalInfo.h"
 #include "support/TestPaths.h"
 
@@ -71,6 +72,8 @@ class GdalFixtures {
   }
   std::string dir;
   std::map<std::string, GdalPixels> cases;
+  // Set when GDAL is there but the script made no cases (GDAL crashed).
+  std::string failure;
 
  private:
   GdalFixtures() {
@@ -86,6 +89,7 @@ class GdalFixtures {
       p.raw = testsupport::readWholeFile(dir + "/" + name + ".raw");
       cases[name] = p;
     }
+    if (cases.empty()) failure = fixtureScript() + " wrote no fixtures into " + dir;
   }
 };
 
@@ -134,6 +138,7 @@ const int LOSSY_JPEG2000_TOLERANCE = 1;
 class GdalWrittenImage : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(GdalFixtures::get().failure.empty()) << GdalFixtures::get().failure;
     if (GdalFixtures::get().cases.empty()) GTEST_SKIP() << "python3-gdal not available";
   }
 };
@@ -191,10 +196,12 @@ INSTANTIATE_TEST_SUITE_P(ImageData, GdalWrittenImage,
                                            "si_mono8", "c3_default_tables_2",
                                            "c3_default_tables_3", "c3_default_tables_4",
                                            "c3_default_tables_5", "c3_nsif_row_blocks",
-                                           "c8_jp2_ycbcr420"));
+                                           "c8_jp2_ycbcr420", "c3_mono12", "c3_mono12_blocked",
+                                           "m3_mono12", "c3_rgb12"));
 
 TEST(ImageDataGdal, GdalWritesTheLayoutsUnderTest) {
   const GdalFixtures& fixtures = GdalFixtures::get();
+  ASSERT_TRUE(fixtures.failure.empty()) << fixtures.failure;
   if (fixtures.cases.empty()) GTEST_SKIP() << "python3-gdal not available";
   struct Expected {
     const char* name;
@@ -236,6 +243,7 @@ TEST(ImageDataGdal, GdalWritesTheLayoutsUnderTest) {
 // and nothing reaches the standard streams.
 TEST(ImageDataGdal, Jpeg2000FailuresAreQuietAndBounded) {
   const GdalFixtures& fixtures = GdalFixtures::get();
+  ASSERT_TRUE(fixtures.failure.empty()) << fixtures.failure;
   if (fixtures.cases.empty()) GTEST_SKIP() << "python3-gdal not available";
   if (!jpeg2000Decoded()) GTEST_SKIP() << "built without OpenJPEG";
   const std::string source = fixtures.dir + "/c8_rgb8_tiled.ntf";
@@ -301,6 +309,7 @@ TEST(ImageDataGdal, Jpeg2000FailuresAreQuietAndBounded) {
 // file of its own, reads in GDAL with the same pixels.
 TEST(ImageDataGdal, SegmentWrittenFromItsPixelsReadsInGdal) {
   const GdalFixtures& fixtures = GdalFixtures::get();
+  ASSERT_TRUE(fixtures.failure.empty()) << fixtures.failure;
   if (fixtures.cases.empty()) GTEST_SKIP() << "python3-gdal not available";
   const std::string source = fixtures.dir + "/rgb8_700x1000.ntf";
   FileHeader fileHeader;
@@ -341,6 +350,45 @@ TEST(ImageDataGdal, SegmentWrittenFromItsPixelsReadsInGdal) {
   ASSERT_EQ(static_cast<long long>(pixels.size()), h.imageDataSize);
   EXPECT_EQ(0, std::memcmp(pixels.data(), h.imageData, pixels.size()));
   EXPECT_EQ(pixels.substr(0, 3), std::string("\1\2\3"));
+}
+
+// The 12-bit samples of one-block streams GDAL wrote (grey, and YCbCr with
+// 4:2:0 chroma read as RGB), before they are scaled to 8 bits: GDAL decodes
+// them with the IJG library's arithmetic, which the decoder follows.
+TEST(ImageDataGdal, TwelveBitJpegSamplesAreGdals) {
+  const GdalFixtures& fixtures = GdalFixtures::get();
+  ASSERT_TRUE(fixtures.failure.empty()) << fixtures.failure;
+  if (fixtures.cases.empty()) GTEST_SKIP() << "python3-gdal not available";
+  for (const char* name : {"c3_mono12", "c3_rgb12"}) {
+    SCOPED_TRACE(name);
+    const GdalPixels& gdal = fixtures.cases.at(name);
+    const std::string path = fixtures.dir + "/" + name + ".ntf";
+    const std::unique_ptr<ImageHeader> h = segment(path);
+    const std::string file = testsupport::readWholeFile(path);
+    ASSERT_GE(static_cast<long long>(file.size()), h->segmentLength);
+    const std::string stream = file.substr(file.size() - static_cast<size_t>(h->segmentLength));
+    ASSERT_EQ(vuziza_nitf::SequentialJpeg::precision(
+                  reinterpret_cast<const unsigned char*>(stream.data()), stream.size()),
+              12);
+    long long lines = 0;
+    int largest = 0;
+    const bool decoded = vuziza_nitf::SequentialJpeg::decode(
+        reinterpret_cast<const unsigned char*>(stream.data()), stream.size(), gdal.bands, 4096,
+        4096, 1LL << 24, [&](long long line, const std::uint16_t* samples, long long width) {
+          EXPECT_EQ(width, gdal.columns);
+          for (long long k = 0; k < width * gdal.bands; ++k) {
+            const long long at = 2 * (line * gdal.columns * gdal.bands + k);
+            const int expected = static_cast<unsigned char>(gdal.raw[at]) |
+                                 static_cast<unsigned char>(gdal.raw[at + 1]) << 8;
+            largest = std::max(largest, std::abs(samples[k] - expected));
+          }
+          ++lines;
+          return true;
+        });
+    EXPECT_TRUE(decoded);
+    EXPECT_EQ(lines, gdal.rows);
+    EXPECT_EQ(largest, 0);
+  }
 }
 
 // Every corpus file: every image segment reads whole and as chips without a

@@ -13,6 +13,7 @@ data). OUTDIR/manifest.txt has one line per case:
 subdataset) to OUT.raw the same way and prints "COLUMNS ROWS BANDS
 BYTES_PER_SAMPLE SIGNED", or "unreadable" when GDAL cannot read them.
 """
+import io
 import os
 import re
 import struct
@@ -32,6 +33,14 @@ def smooth(rows, cols, bands, seed):
         v = 128 + 60 * np.sin(x / (17.0 + 5 * b) + seed) + 50 * np.cos(y / (23.0 + 3 * b) - b)
         planes.append(np.clip(v, 0, 255).astype(np.uint8))
     return np.stack(planes)
+
+
+def smooth12(rows, cols, bands, seed):
+    """A smooth picture of 12-bit samples (the 8-bit one times 16, and a
+    finer ripple)."""
+    y, x = np.mgrid[0:rows, 0:cols].astype(np.float64)
+    base = smooth(rows, cols, bands, seed).astype(np.float64) * 16
+    return np.clip(base + 7 * np.sin((x + y) / 3.0), 0, 4095).astype(np.uint16)
 
 
 def noise(rows, cols, bands, dtype, top, seed, bottom=0):
@@ -127,7 +136,7 @@ def mask_table(offsets, pad_bits=0, pad=0):
     return table
 
 
-def masked_blocks(outdir, manifest, name, source_case, missing, pad_bits, pad):
+def masked_blocks(outdir, manifest, name, source_case, missing, pad_bits, pad, abpp=None):
     """An uncompressed (NM) or JPEG (M3) segment from a GDAL-written one:
     the block mask table before the blocks, the blocks in `missing` not
     recorded (their data left out)."""
@@ -153,7 +162,7 @@ def masked_blocks(outdir, manifest, name, source_case, missing, pad_bits, pad):
     nitf.data = mask_table(offsets, pad_bits, pad) + body
     path = os.path.join(outdir, name + ".ntf")
     nitf.write(path)
-    finish_case(outdir, manifest, name, path)
+    finish_case(outdir, manifest, name, path, abpp)
 
 
 def jpeg2000_masked(outdir, manifest, name, source_case):
@@ -206,6 +215,31 @@ def twelve_bit(outdir, manifest, name, source_case):
     path = os.path.join(outdir, name + ".ntf")
     nitf.write(path)
     finish_case(outdir, manifest, name, path)
+
+
+def jpeg12_blocks(outdir, manifest, name, data, size):
+    """A C3 segment of 12-bit JPEG blocks of size x size pixels (partial ones
+    at the right and bottom), each block's stream written by GDAL as a
+    one-block image: GDAL 3.6 corrupts its heap when it writes 12-bit JPEG
+    blocks itself."""
+    bands, rows, cols = data.shape
+    streams = []
+    for top in range(0, rows, size):
+        for left in range(0, cols, size):
+            block = np.zeros((bands, size, size), dtype=data.dtype)
+            part = data[:, top:top + size, left:left + size]
+            block[:, :part.shape[1], :part.shape[2]] = part
+            write_case(outdir, io.StringIO(), name + "_block", block, ["IC=C3"], 12)
+            streams.append(Nitf(os.path.join(outdir, name + "_block.ntf")).data)
+    write_case(outdir, io.StringIO(), name, data, ["IC=C3"], 12)
+    nitf = Nitf(os.path.join(outdir, name + ".ntf"))
+    grid = nitf.nbpp_at - 16
+    nitf.set(grid, b"%04d%04d%04d%04d" % ((cols + size - 1) // size, (rows + size - 1) // size,
+                                          size, size))
+    nitf.data = b"".join(streams)
+    path = os.path.join(outdir, name + ".ntf")
+    nitf.write(path)
+    finish_case(outdir, manifest, name, path, 12)
 
 
 def jpeg_segments(stream):
@@ -269,10 +303,12 @@ def signed_bytes(outdir, manifest, name, source_case):
     finish_case(outdir, manifest, name, path)
 
 
-def finish_case(outdir, manifest, name, path):
-    """GDAL's pixels of `path` as the reference of case `name`."""
+def finish_case(outdir, manifest, name, path, abpp=None):
+    """GDAL's pixels of `path` as the reference of case `name` (significant
+    bits: ABPP unless given)."""
     shape = dump(path, os.path.join(outdir, name + ".raw"))
-    abpp = int(gdal.Open(path).GetMetadataItem("NITF_ABPP"))
+    if abpp is None:
+        abpp = int(gdal.Open(path).GetMetadataItem("NITF_ABPP"))
     manifest.write("%s %d %d %d %d %d %d\n" % ((name,) + shape[:4] + (abpp, shape[4])))
 
 
@@ -363,6 +399,15 @@ def main():
         # A 1,024 x 1,024 NSIF image in JPEG row blocks of 1,024 x 1.
         write_case(outdir, manifest, "c3_nsif_row_blocks", smooth(1024, 1024, 1, 0.4),
                    ["IC=C3", "BLOCKXSIZE=1024", "BLOCKYSIZE=1", "FHDR=NSIF01.00"], 8)
+        # 12-bit JPEG (GDAL writes 16-bit samples as 12-bit JPEG, extended
+        # sequential, with restart markers, and ABPP 16; the samples keep
+        # their 12 bits): one block, blocks, masked blocks, and three bands
+        # (YCbCr, chroma 4:2:0).
+        write_case(outdir, manifest, "c3_mono12", smooth12(220, 300, 1, 0.5), ["IC=C3"], 12)
+        jpeg12_blocks(outdir, manifest, "c3_mono12_blocked", smooth12(200, 300, 1, 1.5), 128)
+        masked_blocks(outdir, manifest, "m3_mono12", "c3_mono12_blocked", {2, 3}, 0, 0, abpp=12)
+        write_case(outdir, manifest, "c3_rgb12", smooth12(150, 190, 3, 2.5), ["IC=C3", "IREP=RGB"],
+                   12)
 
 
 if __name__ == "__main__":
