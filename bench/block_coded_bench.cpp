@@ -7,7 +7,10 @@
 // - vector quantisation (IC "C4", 16 x 16 blocks of 256 x 256 pixels,
 //   random tables and codes);
 // - JPEG 2000 in a JP2 file, Y, Cb and Cr 4:2:0 (GDAL's JP2OpenJPEG driver),
-//   3072 x 3072, delivered as RGB.
+//   3072 x 3072, delivered as RGB;
+// - 12-bit JPEG (IC "C3", written by GDAL's NITF driver from 16-bit
+//   samples), one block of 4096 x 4096 (GDAL 3.6 corrupts its heap writing
+//   12-bit blocks); GDAL delivers its 16-bit samples, we our 8-bit ones.
 // Rates are bytes of pixels delivered per second.
 #include <benchmark/benchmark.h>
 
@@ -39,6 +42,7 @@ constexpr int CHIP = 1024;
 constexpr int BILEVEL_SIZE = 4096;
 constexpr int VQ_SIZE = 4096;
 constexpr int YCC_SIZE = 3072;
+constexpr int JPEG12_SIZE = 4096;
 
 std::unique_ptr<ImageHeader> segment(const std::string& path) {
   FileHeader fileHeader;
@@ -206,19 +210,52 @@ const std::string& ycbcrPath() {
   return path;
 }
 
+// A 12-bit grey picture of soft waves and ripples, GDAL-written as 12-bit
+// JPEG in one block.
+const std::string& jpeg12Path() {
+  static const std::string path = [] {
+    GDALAllRegister();
+    GDALDatasetH source = GDALCreate(GDALGetDriverByName("MEM"), "", JPEG12_SIZE, JPEG12_SIZE, 1,
+                                     GDT_UInt16, nullptr);
+    std::vector<unsigned short> row(JPEG12_SIZE);
+    GDALRasterBandH band = GDALGetRasterBand(source, 1);
+    for (int r = 0; r < JPEG12_SIZE; ++r) {
+      for (int c = 0; c < JPEG12_SIZE; ++c) {
+        row[c] = static_cast<unsigned short>(2048 + 900 * std::sin(c / 37.0) +
+                                             800 * std::cos(r / 53.0) + 60 * std::sin((r + c) / 3.0));
+      }
+      if (GDALRasterIO(band, GF_Write, 0, r, JPEG12_SIZE, 1, row.data(), JPEG12_SIZE, 1,
+                       GDT_UInt16, 0, 0) != CE_None) {
+        return std::string();
+      }
+    }
+    const std::string p = testsupport::scratchPath("block-coded-bench-c3-12bit.ntf");
+    const char* options[] = {"IC=C3", nullptr};
+    GDALDatasetH written = GDALCreateCopy(GDALGetDriverByName("NITF"), p.c_str(), source, FALSE,
+                                          const_cast<char**>(options), nullptr, nullptr);
+    GDALClose(source);
+    if (written == nullptr) return std::string();
+    GDALClose(written);
+    return p;
+  }();
+  return path;
+}
+
 void gdalRead(benchmark::State& state, const std::string& path, int bands, int x, int y,
-              int width, int height) {
+              int width, int height, GDALDataType type = GDT_Byte) {
   if (path.empty()) return state.SkipWithError("no input");
   GDALAllRegister();
   CPLSetConfigOption("GDAL_NUM_THREADS", "1");
   CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
-  std::vector<unsigned char> pixels(static_cast<size_t>(bands) * width * height);
+  const int sampleBytes = GDALGetDataTypeSizeBytes(type);
+  std::vector<unsigned char> pixels(static_cast<size_t>(bands) * width * height * sampleBytes);
   for (auto _ : state) {
     GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
     if (ds == nullptr ||
-        GDALDatasetRasterIO(ds, GF_Read, x, y, width, height, pixels.data(), width, height,
-                            GDT_Byte, bands, nullptr, bands, static_cast<long long>(bands) * width,
-                            1) != CE_None) {
+        GDALDatasetRasterIO(ds, GF_Read, x, y, width, height, pixels.data(), width, height, type,
+                            bands, nullptr, static_cast<long long>(bands) * sampleBytes,
+                            static_cast<long long>(bands) * width * sampleBytes,
+                            sampleBytes) != CE_None) {
       state.SkipWithError("GDAL read failed");
     }
     if (ds != nullptr) GDALClose(ds);
@@ -249,6 +286,14 @@ void BM_ReadImageChipYCbCr420(benchmark::State& state) {
 void BM_GdalReadChipYCbCr420(benchmark::State& state) {
   gdalRead(state, ycbcrPath(), 3, 1000, 900, CHIP, CHIP);
 }
+void BM_ReadImageJpeg12(benchmark::State& state) { readWhole(state, jpeg12Path()); }
+void BM_GdalReadJpeg12(benchmark::State& state) {
+  gdalRead(state, jpeg12Path(), 1, 0, 0, JPEG12_SIZE, JPEG12_SIZE, GDT_UInt16);
+}
+void BM_ReadImageChipJpeg12(benchmark::State& state) { readChip(state, jpeg12Path(), 1500, 1100); }
+void BM_GdalReadChipJpeg12(benchmark::State& state) {
+  gdalRead(state, jpeg12Path(), 1, 1500, 1100, CHIP, CHIP, GDT_UInt16);
+}
 
 #endif
 
@@ -270,4 +315,8 @@ SIDE_BY_SIDE(BM_ReadImageYCbCr420);
 SIDE_BY_SIDE(BM_GdalReadYCbCr420);
 SIDE_BY_SIDE(BM_ReadImageChipYCbCr420);
 SIDE_BY_SIDE(BM_GdalReadChipYCbCr420);
+SIDE_BY_SIDE(BM_ReadImageJpeg12);
+SIDE_BY_SIDE(BM_GdalReadJpeg12);
+SIDE_BY_SIDE(BM_ReadImageChipJpeg12);
+SIDE_BY_SIDE(BM_GdalReadChipJpeg12);
 #endif

@@ -398,20 +398,23 @@ bool readJpegWindow(ImageHeader& h, SegmentReader& in, const ImageLayout& l,
           placePad(l, ImageMask(), SampleScale::of(h), r1 - r0, c1 - c0, dst, w.stride, work);
           return true;
         }
-        // Lines 0 to r1 of the block's picture; its columns c0 to c1.
+        // Lines r0 to r1 of the block's picture (the decoder skips what it
+        // can of those above); its columns c0 to c1.
         const long long columns = l.validColumns(bx);
         long long workBytes = 0;
-        if (!checkedBufferSize({columns, r1, l.bpp}, "a JPEG block", workBytes,
+        // Every line down to r1 is decoded: the picture the data must hold.
+        if (!checkedBufferSize({columns, r1 - r0, l.bpp}, "a JPEG block", workBytes,
                                &h.readFailure) ||
-            !JpegCodec::plausible(workBytes, in.available())) {
+            !JpegCodec::plausible(columns * r1 * l.bpp, in.available())) {
           return false;
         }
         work.assign(static_cast<size_t>(workBytes), 255);
         const bool decoded =
             h.copyJPEGBlock(work.data(), static_cast<long long>(work.size()),
-                            static_cast<int>(columns), 0, 0, static_cast<int>(block));
+                            static_cast<int>(columns), 0, -static_cast<int>(r0),
+                            static_cast<int>(block));
         BlockSamples s;
-        s.data = work.data() + r0 * columns * l.bpp;
+        s.data = work.data();
         s.mode = 'P';
         s.bands = l.bpp;
         s.rowStride = columns * l.bpp;

@@ -278,9 +278,12 @@ void encodeBody(EncodeJob& job) {
 bool decodeWideSamples(const unsigned char* data, std::size_t size, int precision,
                        int components, const JpegCodec::Placement& p, long long maxWidth,
                        long long maxHeight, int significantBits) {
+  if (precision > 12) return false;  // no DCT coding has more bits (T.81)
   const int bits =
       significantBits >= 1 && significantBits < precision ? significantBits : precision;
   const vuziza_nitf::SampleScale scale(16, bits, false);
+  std::vector<unsigned char> scaled(std::size_t{1} << precision);
+  for (std::size_t v = 0; v < scaled.size(); ++v) scaled[v] = scale.value(static_cast<long long>(v));
   const auto place = [&](long long m, const std::uint16_t* samples, long long lineWidth) {
     const long long cut = std::min<long long>(lineWidth, static_cast<long long>(p.width) - p.x);
     if (cut <= 0 || p.out == nullptr) return false;  // nothing can be placed
@@ -289,12 +292,13 @@ bool decodeWideSamples(const unsigned char* data, std::size_t size, int precisio
     // This line and every later one lie beyond the buffer.
     if (offset >= 0 && offset > p.outSize - cutBytes) return false;
     if (offset >= 0) {
-      for (long long k = 0; k < cutBytes; ++k) p.out[offset + k] = scale.value(samples[k]);
+      // Samples are below 2^precision.
+      for (long long k = 0; k < cutBytes; ++k) p.out[offset + k] = scaled[samples[k]];
     }
     return true;
   };
   return vuziza_nitf::SequentialJpeg::decode(data, size, components, maxWidth, maxHeight,
-                                             JpegCodec::MAX_SAMPLES, place);
+                                             JpegCodec::MAX_SAMPLES, place, -p.y);
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ long long descale(long long x, int n) { return (x + (1LL << (n - 1))) >> n; }
 
 // The eight outputs of one 1-D pass over inputs in[0], in[step], ...
 // (already dequantised), scaled by 2^CONST_BITS.
-void oneDimension(const long long* in, int step, long long out[8]) {
+template <int step>
+inline void oneDimension(const long long* in, long long out[8]) {
   // Even part.
   long long z2 = in[2 * step];
   long long z3 = in[6 * step];
@@ -75,7 +76,8 @@ void oneDimension(const long long* in, int step, long long out[8]) {
   out[4] = tmp13 - tmp0;
 }
 
-bool acZero(const long long* in, int step) {
+template <int step>
+inline bool acZero(const long long* in) {
   for (int k = 1; k < 8; ++k) {
     if (in[k * step] != 0) return false;
   }
@@ -93,21 +95,21 @@ void inverseDct(const long long* coefficients, int precision, std::uint16_t* con
   long long out[8];
   for (int column = 0; column < 8; ++column) {
     const long long* in = coefficients + column;
-    if (acZero(in, 8)) {
+    if (acZero<8>(in)) {
       for (int k = 0; k < 8; ++k) work[8 * k + column] = in[0] * (1LL << pass1);
       continue;
     }
-    oneDimension(in, 8, out);
+    oneDimension<8>(in, out);
     for (int k = 0; k < 8; ++k) work[8 * k + column] = descale(out[k], CONST_BITS - pass1);
   }
   for (int r = 0; r < 8; ++r) {
     const long long* in = work + 8 * r;
-    if (acZero(in, 1)) {
+    if (acZero<1>(in)) {
       const long long v = std::min(top, std::max(0LL, descale(in[0], pass1 + 3) + centre));
       std::fill(rows[r], rows[r] + 8, static_cast<std::uint16_t>(v));
       continue;
     }
-    oneDimension(in, 1, out);
+    oneDimension<1>(in, out);
     for (int k = 0; k < 8; ++k) {
       const long long v = descale(out[k], CONST_BITS + pass1 + 3) + centre;
       rows[r][k] = static_cast<std::uint16_t>(std::min(top, std::max(0LL, v)));
@@ -203,15 +205,18 @@ bool JpegPicture::makePlanes(bool whole, long long maxBytes) {
 void JpegPicture::placeBlock(JpegComponent& c, long long column, long long row,
                              const std::int32_t* coefficients,
                              const std::uint16_t* quantisation) {
-  if (column < 0 || row < 0 || (column + 1) * 8 > c.stride || (row + 1) * 8 > c.planeRows) return;
+  if (column < 0 || row < 0 || (column + 1) * 8 > c.stride || (row + 1) * 8 > c.planeRows ||
+      row / c.v < firstGroup - 1) {
+    return;
+  }
   long long dequantised[64];
   for (int k = 0; k < 64; ++k) {
     dequantised[k] = static_cast<long long>(coefficients[k]) * quantisation[k];
   }
+  // heldRows is a multiple of 8: the block's rows are held in order.
+  std::uint16_t* const first = c.plane.data() + ((row * 8) % c.heldRows) * c.stride + column * 8;
   std::uint16_t* rows[8];
-  for (int r = 0; r < 8; ++r) {
-    rows[r] = c.plane.data() + ((row * 8 + r) % c.heldRows) * c.stride + column * 8;
-  }
+  for (int r = 0; r < 8; ++r) rows[r] = first + r * c.stride;
   inverseDct(dequantised, precision, rows);
 }
 
@@ -281,6 +286,7 @@ void JpegPicture::convertLine(const std::uint16_t* const* lines) {
 }
 
 void JpegPicture::emitGroup(long long group) {
+  if (group < firstGroup) return;
   const long long first = group * 8 * vMax;
   const long long last = std::min(height, first + 8 * vMax);
   std::vector<const std::uint16_t*> lines(components.size());

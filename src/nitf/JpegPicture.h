@@ -57,6 +57,10 @@ class JpegPicture {
   int adobeTransform = 1;
   // Set when the sink asked to stop.
   bool stopped = false;
+  // The first row of MCUs wanted: those above it are not handed over, and
+  // those above the one before it (which upsampling may need) are not
+  // transformed.
+  long long firstGroup = 0;
 
   // The MCU grid and the components' sizes, once the components are known.
   // False for sampling factors that are not whole ratios of the largest.

@@ -222,12 +222,14 @@ const int MAX_BLOCKS_IN_MCU = 10;
 class Decoder {
  public:
   Decoder(const unsigned char* data, std::size_t size, int components, long long maxWidth,
-          long long maxHeight, long long maxSamples, const SequentialJpeg::LineSink& sink)
+          long long maxHeight, long long maxSamples, const SequentialJpeg::LineSink& sink,
+          long long firstLine)
       : data_(data),
         size_(size),
         maxWidth_(maxWidth),
         maxHeight_(maxHeight),
         maxSamples_(maxSamples),
+        firstLine_(firstLine),
         picture_(components, sink) {}
 
   bool run();
@@ -255,6 +257,7 @@ class Decoder {
   long long maxWidth_;
   long long maxHeight_;
   long long maxSamples_;
+  long long firstLine_;
   Picture picture_;
   bool haveFrame_ = false;
   HuffmanTable dcTables_[MAX_TABLES];
@@ -331,7 +334,9 @@ bool Decoder::readFrame(const unsigned char* s, std::size_t length) {
     }
     picture_.components.push_back(c);
   }
-  return picture_.layOut();
+  if (!picture_.layOut()) return false;
+  picture_.firstGroup = firstLine_ / (8LL * picture_.vMax);
+  return true;
 }
 
 bool Decoder::readHuffmanTables(const unsigned char* s, std::size_t length) {
@@ -544,10 +549,11 @@ int SequentialJpeg::precision(const unsigned char* data, std::size_t size) {
 
 bool SequentialJpeg::decode(const unsigned char* data, std::size_t size, int components,
                             long long maxWidth, long long maxHeight, long long maxSamples,
-                            const LineSink& sink) {
+                            const LineSink& sink, long long firstLine) {
   if (data == nullptr || (components != 1 && components != 3)) return false;
   try {
-    Decoder decoder(data, size, components, maxWidth, maxHeight, maxSamples, sink);
+    Decoder decoder(data, size, components, maxWidth, maxHeight, maxSamples, sink,
+                    std::max(0LL, firstLine));
     return decoder.run();
   } catch (const std::bad_alloc&) {
     return false;

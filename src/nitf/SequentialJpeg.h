@@ -48,10 +48,11 @@ class SequentialJpeg {
   // components, fractional sampling), a corrupt one, one cut short before
   // its EOI marker, or a picture wider than maxWidth, higher than maxHeight
   // or of more than maxSamples samples. Lines decoded before a failure have
-  // been handed to the sink.
+  // been handed to the sink. Lines above `firstLine` are not handed over,
+  // and the blocks only they need are not transformed (a chip's rows).
   static bool decode(const unsigned char* data, std::size_t size, int components,
                      long long maxWidth, long long maxHeight, long long maxSamples,
-                     const LineSink& sink);
+                     const LineSink& sink, long long firstLine = 0);
 };
 
 }  // namespace vuziza_nitf
