@@ -87,10 +87,11 @@ inline bool acZero(const long long* in) {
 // Samples of `precision` bits from dequantised coefficients: columns, then
 // rows, with the IJG library's intermediate scaling (PASS1_BITS 2 for 8-bit
 // samples, 1 for 12-bit ones), level shift and clamping.
-void inverseDct(const long long* coefficients, int precision, std::uint16_t* const rows[8]) {
-  const int pass1 = precision == 8 ? 2 : 1;
-  const long long centre = 1LL << (precision - 1);
-  const long long top = (1LL << precision) - 1;
+template <int precision>
+void inverseDct(const long long* coefficients, std::uint16_t* const rows[8]) {
+  constexpr int pass1 = precision == 8 ? 2 : 1;
+  constexpr long long centre = 1LL << (precision - 1);
+  constexpr long long top = (1LL << precision) - 1;
   long long work[64];
   long long out[8];
   for (int column = 0; column < 8; ++column) {
@@ -203,21 +204,34 @@ bool JpegPicture::makePlanes(bool whole, long long maxBytes) {
 }
 
 void JpegPicture::placeBlock(JpegComponent& c, long long column, long long row,
-                             const std::int32_t* coefficients,
-                             const std::uint16_t* quantisation) {
+                             const std::int32_t* coefficients, const std::uint16_t* quantisation,
+                             bool acCoded) {
   if (column < 0 || row < 0 || (column + 1) * 8 > c.stride || (row + 1) * 8 > c.planeRows ||
       row / c.v < firstGroup - 1) {
+    return;
+  }
+  // heldRows is a multiple of 8: the block's rows are held in order.
+  std::uint16_t* const first = c.plane.data() + ((row * 8) % c.heldRows) * c.stride + column * 8;
+  std::uint16_t* rows[8];
+  for (int r = 0; r < 8; ++r) rows[r] = first + r * c.stride;
+  if (!acCoded) {
+    // What the transform gives for the DC coefficient alone: one value.
+    const int pass1 = precision == 8 ? 2 : 1;
+    const long long dc = static_cast<long long>(coefficients[0]) * quantisation[0];
+    const long long v = descale(dc * (1LL << pass1), pass1 + 3) + (1LL << (precision - 1));
+    const auto sample = static_cast<std::uint16_t>(std::min((1LL << precision) - 1, std::max(0LL, v)));
+    for (int r = 0; r < 8; ++r) std::fill(rows[r], rows[r] + 8, sample);
     return;
   }
   long long dequantised[64];
   for (int k = 0; k < 64; ++k) {
     dequantised[k] = static_cast<long long>(coefficients[k]) * quantisation[k];
   }
-  // heldRows is a multiple of 8: the block's rows are held in order.
-  std::uint16_t* const first = c.plane.data() + ((row * 8) % c.heldRows) * c.stride + column * 8;
-  std::uint16_t* rows[8];
-  for (int r = 0; r < 8; ++r) rows[r] = first + r * c.stride;
-  inverseDct(dequantised, precision, rows);
+  if (precision == 8) {
+    inverseDct<8>(dequantised, rows);
+  } else {
+    inverseDct<12>(dequantised, rows);
+  }
 }
 
 const std::uint16_t* JpegPicture::upsampledLine(JpegComponent& c, long long line) {
@@ -250,6 +264,10 @@ bool JpegPicture::isRgb() const {
 
 void JpegPicture::convertLine(const std::uint16_t* const* lines) {
   std::uint16_t* out = line_.data();
+  if (components.size() == 1 && out_ == 1) {
+    std::copy(lines[0], lines[0] + width, out);
+    return;
+  }
   if (components.size() == 1) {
     for (long long x = 0; x < width; ++x) {
       for (int k = 0; k < out_; ++k) *out++ = lines[0][x];

@@ -74,9 +74,11 @@ class JpegPicture {
   long long groups() const { return mcusDown; }
 
   // Block (column, row) of component c from its quantised coefficients (in
-  // natural order) and quantisation table.
+  // natural order; all but the first 0 unless acCoded) and quantisation
+  // table.
   void placeBlock(JpegComponent& c, long long column, long long row,
-                  const std::int32_t* coefficients, const std::uint16_t* quantisation);
+                  const std::int32_t* coefficients, const std::uint16_t* quantisation,
+                  bool acCoded);
 
   // Hands the lines of one row of MCUs to the sink. The rows of MCUs above
   // and below it, when there are any, must be in hand.

@@ -491,6 +491,7 @@ bool Decoder::decodeBlock(BitReader& in, Component& c, long long column, long lo
   c.predictor = wrap16(static_cast<long>(c.predictor) + difference);
   coefficients_[0] = c.predictor;
   const HuffmanTable& ac = acTables_[c.acTable];
+  bool acCoded = false;
   for (int k = 1; k < 64;) {
     const int symbol = ac.decode(in);
     if (symbol < 0) return false;
@@ -504,9 +505,11 @@ bool Decoder::decodeBlock(BitReader& in, Component& c, long long column, long lo
     k += run;
     if (k > 63) return false;
     coefficients_[SequentialJpeg::ZIGZAG_TO_NATURAL[k]] = extend(in.take(bits), bits);
+    acCoded = true;
     ++k;
   }
-  picture_.placeBlock(c, column, row, coefficients_, quantisation_[c.quantisationTable]);
+  picture_.placeBlock(c, column, row, coefficients_, quantisation_[c.quantisationTable],
+                      acCoded);
   return true;
 }
 
