@@ -85,6 +85,25 @@ def test_corpus_file_reads_as_gdal_reads(path):
     assert (edge[2:, :] == 255).all() and (edge[:, 2:] == 255).all()
 
 
+@pytest.mark.parametrize("bands", [1, 3])
+def test_twelve_bit_jpeg_reads_as_gdal_reads(tmp_path, bands):
+    # GDAL writes 16-bit samples as 12-bit JPEG (one block: its writer of
+    # 12-bit blocks corrupts its heap) with ABPP 16; the samples keep their
+    # 12 bits, scaled to 8.
+    y, x = np.mgrid[0:70, 0:90]
+    source = gdal.GetDriverByName("MEM").Create("", 90, 70, bands, gdal.GDT_UInt16)
+    for b in range(bands):
+        wave = 2048 + 1500 * np.sin(x / (11.0 + 4 * b)) * np.cos(y / 13.0) + 40 * np.sin(x + y)
+        source.GetRasterBand(b + 1).WriteArray(wave.astype(np.uint16))
+    path = tmp_path / "twelve.ntf"
+    gdal.GetDriverByName("NITF").CreateCopy(str(path), source, options=["IC=C3", "IREP=RGB"]
+                                            if bands == 3 else ["IC=C3"])
+    expected = gdal_pixels(gdal.Open(str(path)), bands).astype(np.int64) // 16
+    pixels = vuziza.open_nitf(str(path)).read_image(0)
+    assert pixels.shape == (70, 90, bands)
+    np.testing.assert_array_equal(pixels, expected)
+
+
 def test_sample_product_listing_extensions_and_zero_copy():
     nitf = vuziza.open_nitf(SAMPLE)  # a pathlib.Path
     assert nitf.file_header["fhdr"] == "NITF02.10"

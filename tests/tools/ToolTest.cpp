@@ -534,6 +534,35 @@ TEST(Tool, SignedBandsReadEveryBandOffsetByHalfTheRange) {
   }
 }
 
+// 12-bit JPEG, one band and three (GDAL writes 16-bit samples as 12-bit
+// JPEG, with ABPP 16): value reads GDAL's samples with their 12 bits scaled
+// to 8, and chip writes them.
+TEST(Tool, TwelveBitJpegReadsAsGdalReadsIt) {
+  if (!testsupport::haveCommand("gdal_create") || !testsupport::haveCommand("gdallocationinfo"))
+    GTEST_SKIP() << "gdal_create or gdallocationinfo not installed";
+  for (const char* bands : {"-bands 1 -burn 2345", "-bands 3 -burn 1581 -burn 3000 -burn 77"}) {
+    SCOPED_TRACE(bands);
+    const std::string tif = runFile("-12bit.tif");
+    const std::string ntf = runFile("-12bit.ntf");
+    testsupport::runCommand("GDAL_PAM_ENABLED=NO gdal_create -q -of GTiff -outsize 40 30 -ot UInt16 " +
+                            std::string(bands) + " " + tif);
+    testsupport::runCommand("GDAL_PAM_ENABLED=NO gdal_translate -q -of NITF -co IC=C3 " + tif + " " +
+                            ntf);
+    const ToolRun ours = vuziza("value " + ntf + " 7 9");
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    std::istringstream gdal(testsupport::runCommand("GDAL_PAM_ENABLED=NO gdallocationinfo -valonly " +
+                                                    ntf + " 7 9"));
+    int band = 0;
+    for (long long v; gdal >> v;) {
+      ++band;
+      EXPECT_EQ(valueOf(ours.out, "band " + std::to_string(band)), v / 16) << band;
+    }
+    EXPECT_GE(band, 1);
+    const ToolRun chip = vuziza("chip " + ntf + " 3 4 20 10 " + runFile("-12bit.jpg"));
+    EXPECT_EQ(chip.status, 0) << chip.err;
+  }
+}
+
 TEST(Tool, InfoJsonCarriesTheRpcValuesGdalReports) {
   if (!testsupport::haveCommand("gdalinfo") || !testsupport::haveCommand("python3"))
     GTEST_SKIP() << "gdalinfo or python3 not installed";
