@@ -5,8 +5,8 @@
 // - the bytes after an 8-byte selector as the image data of a subheader the
 //   selector describes (size, blocks, bands, IMODE "B", "P", "R" or "S",
 //   NBPP 1, 8, 12 or 16, IC "NC", "NM", "C3", "M3", "C8" or "M8"), so that
-//   the un-blocking, the mask tables, the JPEG block scan, libjpeg and
-//   OpenJPEG see the bytes directly.
+//   the un-blocking, the mask tables, the JPEG block scan, libjpeg, the
+//   12-bit JPEG decoder and OpenJPEG see the bytes directly.
 // SEEDS: nitf-corpus
 #include <cstddef>
 #include <cstdint>
