@@ -8,11 +8,16 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "nitf/FileHeader.h"
+#include "nitf/ImageHeader.h"
 #include "nitf/JpegBlocks.h"
 #include "nitf/SequentialJpeg.h"
+#include "support/BlockCodedFiles.h"
+#include "support/TestPaths.h"
 
 using vuziza_nitf::SequentialJpeg;
 
@@ -252,6 +257,83 @@ TEST(SequentialJpeg, GarbledDataStayWithinThePicture) {
     decodeOurs(stream, 3, picture, lines);
     ASSERT_LE(lines, STREAMS[4].height);
     for (const std::uint16_t v : picture) ASSERT_LE(v, 4095);
+  }
+}
+
+// A one-block C3 segment of 12-bit samples (NBPP 16, ABPP 12) read through
+// the image reader: whole and as a chip it gives the decoder's samples
+// scaled to 8 bits; cut short, garbled, or declaring a 4 GiB picture over
+// its few kilobytes, it fails (or, garbled, reads something) quietly.
+TEST(SequentialJpeg, TwelveBitSegmentsReadAndFailCleanly) {
+  const Stream& s = STREAMS[0];
+  const std::vector<unsigned char> stream = twelveBitStream(s);
+  std::vector<std::uint16_t> samples;
+  long long lines = 0;
+  ASSERT_TRUE(decodeOurs(stream, 1, samples, lines));
+
+  struct Case {
+    const char* name;
+    size_t keep;   // bytes of the stream the file holds
+    int size;      // declared rows and columns (0: the stream's)
+    bool garble;
+    bool reads;
+  } const cases[] = {
+      {"whole", stream.size(), 0, false, true},
+      {"cut_short", stream.size() / 2, 0, false, false},
+      {"picture_of_4_gib", stream.size(), 65536, false, false},
+      {"garbled", stream.size(), 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageHeader image;
+    image.ic = "C3";
+    image.comrat = "00.0";
+    image.nrows = c.size != 0 ? c.size : s.height;
+    image.ncols = c.size != 0 ? c.size : s.width;
+    image.nbands = 1;
+    image.irep = "MONO";
+    image.imode = 'B';
+    image.nbpp = 16;
+    image.abpp = 12;
+    image.nbpr = image.nbpc = 1;
+    image.nppbh = image.nppbv = 0;
+    std::string data(stream.begin(), stream.end());
+    if (c.garble) {
+      for (size_t k = data.size() / 2; k < data.size() - 2; k += 5) data[k] = '\xFF';
+    }
+    const std::string path = testsupport::scratchPath(std::string("jpeg12-") + c.name + ".ntf");
+    std::string file = testsupport::singleImageFile(image, data);
+    file.resize(file.size() - (stream.size() - c.keep));
+    testsupport::writeWholeFile(path, file);
+
+    FileHeader fileHeader;
+    fileHeader.read(path);
+    ImageHeader h;
+    h.read(path, fileHeader, 0);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const bool whole = h.readImage();
+    const std::vector<unsigned char> wholePixels(h.imageData, h.imageData + (whole ? h.imageDataSize : 0));
+    const bool chip = h.readImageChip(h.ncols - 20, h.nrows - 10, 30, 20);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    if (c.garble) continue;  // garbled data need not be detectable
+    EXPECT_EQ(whole, c.reads);
+    EXPECT_EQ(chip, c.reads);
+    if (!c.reads) continue;
+    ASSERT_EQ(wholePixels.size(), samples.size());
+    for (size_t k = 0; k < samples.size(); ++k) ASSERT_EQ(wholePixels[k], samples[k] >> 4) << k;
+    // The chip's pixels inside the image are the whole image's; the rest white.
+    for (int r = 0; r < 20; ++r) {
+      for (int col = 0; col < 30; ++col) {
+        const int row = h.nrows - 10 + r;
+        const int column = h.ncols - 20 + col;
+        const int expected = row < h.nrows && column < h.ncols
+                                 ? wholePixels[static_cast<size_t>(row) * h.ncols + column]
+                                 : 255;
+        ASSERT_EQ(h.imageData[r * 30 + col], expected) << r << "," << col;
+      }
+    }
   }
 }
 
