@@ -334,6 +334,24 @@ TEST(SequentialJpeg, TwelveBitSegmentsReadAndFailCleanly) {
         ASSERT_EQ(h.imageData[r * 30 + col], expected) << r << "," << col;
       }
     }
+    // Read as a JPEG stream: not the file's own 12-bit one, which few
+    // decoders take, but the picture coded again with 8-bit samples.
+    h.setImageFormat(ImageHeader::JPEG);
+    ASSERT_TRUE(h.readImage());
+    ASSERT_GT(h.imageDataSize, 0);
+    EXPECT_EQ(SequentialJpeg::precision(h.imageData, static_cast<size_t>(h.imageDataSize)), 8);
+    std::vector<unsigned char> decoded(wholePixels.size());
+    JpegCodec::Placement placement;
+    placement.out = decoded.data();
+    placement.outSize = static_cast<long long>(decoded.size());
+    placement.width = h.ncols;
+    ASSERT_TRUE(JpegCodec::decode(h.imageData, static_cast<size_t>(h.imageDataSize), 1, placement,
+                                  h.ncols, h.nrows));
+    int largest = 0;
+    for (size_t k = 0; k < decoded.size(); ++k) {
+      largest = std::max(largest, std::abs(decoded[k] - wholePixels[k]));
+    }
+    EXPECT_LE(largest, 24);  // quality 75
   }
 }
 
