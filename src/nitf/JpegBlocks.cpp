@@ -104,7 +104,9 @@ bool withDefaultTables(const unsigned char* data, std::size_t size,
     if (!used[t]) continue;
     const unsigned char dqt[5] = {MARKER, DQT, 0, 2 + 1 + 64, static_cast<unsigned char>(t)};
     out.insert(out.end(), dqt, dqt + 5);
-    for (int k = 0; k < 64; ++k) out.push_back(table[vuziza_nitf::SequentialJpeg::ZIGZAG_TO_NATURAL[k]]);
+    for (int k = 0; k < 64; ++k) {
+      out.push_back(table[vuziza_nitf::SequentialJpeg::ZIGZAG_TO_NATURAL[k]]);
+    }
   }
   out.insert(out.end(), data + 2, data + size);
   return true;
@@ -292,8 +294,9 @@ bool decodeWideSamples(const unsigned char* data, std::size_t size, int precisio
     // This line and every later one lie beyond the buffer.
     if (offset >= 0 && offset > p.outSize - cutBytes) return false;
     if (offset >= 0) {
-      // Samples are below 2^precision.
-      for (long long k = 0; k < cutBytes; ++k) p.out[offset + k] = scaled[samples[k]];
+      // Samples are below 2^precision (the mask only keeps the table safe).
+      const std::size_t mask = scaled.size() - 1;
+      for (long long k = 0; k < cutBytes; ++k) p.out[offset + k] = scaled[samples[k] & mask];
     }
     return true;
   };

@@ -46,9 +46,8 @@ class JpegCodec {
   // need: sequential coding spends at most 31 bits on a coefficient (a
   // 16-bit code and 15 bits of value for 12-bit samples), twice that if
   // every byte is stuffed, so 8 bytes a sample plus 1 MiB of markers and
-  // tables. A block's stream is
-  // read no further (the bytes up to the next block's start may be many
-  // more: masked blocks need not be adjacent).
+  // tables. A block's stream is read no further (the bytes up to the next
+  // block's start may be many more: masked blocks need not be adjacent).
   static long long maxStreamBytes(long long samples) {
     const long long markers = 1LL << 20;
     return samples > (LLONG_MAX - markers) / 8 ? LLONG_MAX : 8 * samples + markers;

@@ -219,7 +219,8 @@ void JpegPicture::placeBlock(JpegComponent& c, long long column, long long row,
     const int pass1 = precision == 8 ? 2 : 1;
     const long long dc = static_cast<long long>(coefficients[0]) * quantisation[0];
     const long long v = descale(dc * (1LL << pass1), pass1 + 3) + (1LL << (precision - 1));
-    const auto sample = static_cast<std::uint16_t>(std::min((1LL << precision) - 1, std::max(0LL, v)));
+    const auto sample =
+        static_cast<std::uint16_t>(std::min((1LL << precision) - 1, std::max(0LL, v)));
     for (int r = 0; r < 8; ++r) std::fill(rows[r], rows[r] + 8, sample);
     return;
   }
@@ -276,7 +277,9 @@ void JpegPicture::convertLine(const std::uint16_t* const* lines) {
   }
   const long long top = (1LL << precision) - 1;
   const long long centre = 1LL << (precision - 1);
-  auto clamp = [top](long long v) { return static_cast<std::uint16_t>(std::min(top, std::max(0LL, v))); };
+  auto clamp = [top](long long v) {
+    return static_cast<std::uint16_t>(std::min(top, std::max(0LL, v)));
+  };
   const bool rgb = isRgb();
   for (long long x = 0; x < width; ++x) {
     long long r = lines[0][x];

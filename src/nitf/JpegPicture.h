@@ -30,12 +30,10 @@ struct JpegComponent {
   std::vector<std::uint16_t> plane;
   long long stride = 0;
   long long heldRows = 0;
-  long long planeRows = 0;  // rows of all the MCUs
+  long long planeRows = 0;               // rows of all the MCUs
   std::vector<std::uint16_t> upsampled;  // one line at the picture's size
 
-  const std::uint16_t* row(long long r) const {
-    return plane.data() + (r % heldRows) * stride;
-  }
+  const std::uint16_t* row(long long r) const { return plane.data() + (r % heldRows) * stride; }
 };
 
 class JpegPicture {

@@ -166,7 +166,8 @@ class HuffmanTable {
         if (length <= FAST_BITS) {
           const int shift = FAST_BITS - length;
           for (int f = code << shift; f < (code + 1) << shift; ++f) {
-            fast_[static_cast<std::size_t>(f)] = static_cast<std::uint16_t>(length << 8 | symbols[k]);
+            fast_[static_cast<std::size_t>(f)] =
+                static_cast<std::uint16_t>(length << 8 | symbols[k]);
           }
         }
       }
@@ -422,9 +423,9 @@ bool Decoder::decodeScan(const std::vector<int>& scan) {
   mcusDone_ = 0;
   lastGroup_ = -1;
   BitReader in(data_, size_, at_);
-  const bool ok = scan.size() == 1
-                      ? decodeNonInterleaved(in, picture_.components[static_cast<std::size_t>(scan[0])])
-                      : decodeInterleaved(in, scan);
+  const bool ok = scan.size() == 1 ? decodeNonInterleaved(
+                                         in, picture_.components[static_cast<std::size_t>(scan[0])])
+                                   : decodeInterleaved(in, scan);
   at_ = in.position();
   for (int index : scan) picture_.components[static_cast<std::size_t>(index)].scanned = true;
   emitLastGroup();
@@ -508,8 +509,7 @@ bool Decoder::decodeBlock(BitReader& in, Component& c, long long column, long lo
     acCoded = true;
     ++k;
   }
-  picture_.placeBlock(c, column, row, coefficients_, quantisation_[c.quantisationTable],
-                      acCoded);
+  picture_.placeBlock(c, column, row, coefficients_, quantisation_[c.quantisationTable], acCoded);
   return true;
 }
 

@@ -90,14 +90,14 @@ bool decodeOurs(const std::vector<unsigned char>& stream, int components,
                 long long maxSamples = 1LL << 26) {
   picture.clear();
   lines = 0;
-  return SequentialJpeg::decode(
-      stream.data(), stream.size(), components, 4096, 4096, maxSamples,
-      [&](long long line, const std::uint16_t* samples, long long width) {
-        EXPECT_EQ(line, lines);
-        picture.insert(picture.end(), samples, samples + width * components);
-        ++lines;
-        return true;
-      });
+  return SequentialJpeg::decode(stream.data(), stream.size(), components, 4096, 4096, maxSamples,
+                                [&](long long line, const std::uint16_t* samples, long long width) {
+                                  EXPECT_EQ(line, lines);
+                                  picture.insert(picture.end(), samples,
+                                                 samples + width * components);
+                                  ++lines;
+                                  return true;
+                                });
 }
 
 const Stream STREAMS[] = {
@@ -125,15 +125,16 @@ TEST_P(LibjpegStream, SamplesEqualLibjpegs) {
     placement.out = theirs.data();
     placement.outSize = static_cast<long long>(theirs.size());
     placement.width = s.width;
-    ASSERT_TRUE(JpegCodec::decode(stream.data(), stream.size(), components, placement, s.width,
-                                  s.height));
+    ASSERT_TRUE(
+        JpegCodec::decode(stream.data(), stream.size(), components, placement, s.width, s.height));
     std::vector<std::uint16_t> ours;
     long long lines = 0;
     ASSERT_TRUE(decodeOurs(stream, components, ours, lines));
     ASSERT_EQ(lines, s.height);
     ASSERT_EQ(ours.size(), theirs.size());
     int largest = 0;
-    for (size_t k = 0; k < ours.size(); ++k) largest = std::max(largest, std::abs(ours[k] - theirs[k]));
+    for (size_t k = 0; k < ours.size(); ++k)
+      largest = std::max(largest, std::abs(ours[k] - theirs[k]));
     EXPECT_EQ(largest, 0);
   }
 }
@@ -273,8 +274,8 @@ TEST(SequentialJpeg, TwelveBitSegmentsReadAndFailCleanly) {
 
   struct Case {
     const char* name;
-    size_t keep;   // bytes of the stream the file holds
-    int size;      // declared rows and columns (0: the stream's)
+    size_t keep;  // bytes of the stream the file holds
+    int size;     // declared rows and columns (0: the stream's)
     bool garble;
     bool reads;
   } const cases[] = {
@@ -313,7 +314,8 @@ TEST(SequentialJpeg, TwelveBitSegmentsReadAndFailCleanly) {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     const bool whole = h.readImage();
-    const std::vector<unsigned char> wholePixels(h.imageData, h.imageData + (whole ? h.imageDataSize : 0));
+    const std::vector<unsigned char> wholePixels(h.imageData,
+                                                 h.imageData + (whole ? h.imageDataSize : 0));
     const bool chip = h.readImageChip(h.ncols - 20, h.nrows - 10, 30, 20);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
