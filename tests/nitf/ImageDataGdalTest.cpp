@@ -223,6 +223,11 @@ TEST(ImageDataGdal, GdalWritesTheLayoutsUnderTest) {
       {"nm_mono8_pad", "NM", 'B', 3, 4, 8, 8, "MONO"},
       {"m3_mono_jpeg", "M3", 'B', 4, 3, 8, 8, "MONO"},
       {"nc_rgb12", "NC", 'B', 3, 2, 12, 12, "RGB"},
+      // 12-bit JPEG: GDAL writes NBPP and ABPP 16.
+      {"c3_mono12", "C3", 'B', 1, 1, 16, 16, "MONO"},
+      {"c3_mono12_blocked", "C3", 'B', 3, 2, 16, 16, "MONO"},
+      {"m3_mono12", "M3", 'B', 3, 2, 16, 16, "MONO"},
+      {"c3_rgb12", "C3", 'P', 1, 1, 16, 16, "RGB"},
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.name);
