@@ -114,6 +114,11 @@ class BitReader {
 
  private:
   void fill() {
+    // Bytes that are neither FF nor past the end, the common case, first.
+    while (bits_ <= 56 && !stopped_ && at_ < size_ && data_[at_] != MARKER) {
+      buffer_ |= static_cast<std::uint64_t>(data_[at_++]) << (56 - bits_);
+      bits_ += 8;
+    }
     while (bits_ <= 56) {
       unsigned byte = 0;
       if (!stopped_) {
