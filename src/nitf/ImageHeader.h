@@ -320,7 +320,9 @@ class ImageHeader {
   // ---- Image data (ImageData.cpp, ImageJpeg.cpp) ----
   // Decoded: uncompressed data, IC "NC" or masked "NM", with NBPP 1 (values
   // 0 and 1), 8, 12 or 16 (12- and 16-bit samples scaled to 8 bits by ABPP),
-  // IMODE "B", "P", "R" or "S"; IC "C3" and masked "M3" baseline JPEG blocks;
+  // IMODE "B", "P", "R" or "S"; IC "C3" and masked "M3" JPEG blocks of 8-bit
+  // samples (libjpeg) or sequential ones of 12-bit samples (scaled by ABPP,
+  // at most 12 bits: SequentialJpeg);
   // IC "C8" and masked "M8" JPEG 2000 when the library is built with
   // OpenJPEG (Y, Cb, Cr 4:2:0 delivered as RGB); IC "C1" and masked "M1"
   // bi-level ITU-T T.4 (values 0 and 1) when it is built with libtiff; IC
@@ -337,7 +339,8 @@ class ImageHeader {
   // Reads the whole image (NCOLS x NROWS pixels). False when the segment has
   // no file path, its layout is not decoded, the file does not hold all of
   // the data, or a compressed block or codestream is corrupt (the buffer then
-  // holds what was decoded).
+  // holds what was decoded). In the JPEG format, a C3 image of one 8-bit
+  // block is handed over as the file's own stream.
   bool readImage();
   // Reads the chip of width x height pixels whose upper left pixel is column
   // x, row y of the image. Chip pixels outside the image stay 255 (white);
