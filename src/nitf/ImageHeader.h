@@ -321,8 +321,8 @@ class ImageHeader {
   // Decoded: uncompressed data, IC "NC" or masked "NM", with NBPP 1 (values
   // 0 and 1), 8, 12 or 16 (12- and 16-bit samples scaled to 8 bits by ABPP),
   // IMODE "B", "P", "R" or "S"; IC "C3" and masked "M3" JPEG blocks of 8-bit
-  // samples (libjpeg) or sequential ones of 12-bit samples (scaled by ABPP,
-  // at most 12 bits: SequentialJpeg);
+  // samples (libjpeg) or sequential ones of 12-bit samples (the library's
+  // own decoder; scaled by ABPP, at most 12 bits);
   // IC "C8" and masked "M8" JPEG 2000 when the library is built with
   // OpenJPEG (Y, Cb, Cr 4:2:0 delivered as RGB); IC "C1" and masked "M1"
   // bi-level ITU-T T.4 (values 0 and 1) when it is built with libtiff; IC
