@@ -31,7 +31,6 @@
 #include <tiffio.h>
 #endif
 
-#include "nitf/FileHeader.h"
 #include "nitf/ImageHeader.h"
 #include "support/BlockCodedFiles.h"
 #include "support/TestPaths.h"
@@ -43,14 +42,6 @@ constexpr int BILEVEL_SIZE = 4096;
 constexpr int VQ_SIZE = 4096;
 constexpr int YCC_SIZE = 3072;
 constexpr int JPEG12_SIZE = 4096;
-
-std::unique_ptr<ImageHeader> segment(const std::string& path) {
-  FileHeader fileHeader;
-  fileHeader.read(path);
-  auto image = std::make_unique<ImageHeader>();
-  image->read(path, fileHeader, 0);
-  return image;
-}
 
 #ifdef VUZIZA_BENCH_LIBTIFF
 // A drawing fax codes as it would a page: discs and bars.
@@ -128,7 +119,7 @@ const std::string& vectorQuantisedPath() {
 
 void readWhole(benchmark::State& state, const std::string& path) {
   if (path.empty()) return state.SkipWithError("no input (built without libtiff or GDAL)");
-  std::unique_ptr<ImageHeader> h = segment(path);
+  std::unique_ptr<ImageHeader> h = testsupport::imageSegment(path);
   for (auto _ : state) {
     if (!h->readImage()) state.SkipWithError("readImage failed");
     benchmark::DoNotOptimize(h->imageData);
@@ -138,7 +129,7 @@ void readWhole(benchmark::State& state, const std::string& path) {
 
 void readChip(benchmark::State& state, const std::string& path, int x, int y) {
   if (path.empty()) return state.SkipWithError("no input (built without libtiff or GDAL)");
-  std::unique_ptr<ImageHeader> h = segment(path);
+  std::unique_ptr<ImageHeader> h = testsupport::imageSegment(path);
   for (auto _ : state) {
     if (!h->readImageChip(x, y, CHIP, CHIP)) state.SkipWithError("readImageChip failed");
     benchmark::DoNotOptimize(h->imageData);

@@ -26,6 +26,7 @@
 #include "nitf/FileHeader.h"
 #include "nitf/ImageHeader.h"
 #include "nitf/JpegBlocks.h"
+#include "support/BlockCodedFiles.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -129,14 +130,6 @@ const std::string& jpegPath() {
   return path;
 }
 
-std::unique_ptr<ImageHeader> segment(const std::string& path) {
-  FileHeader fileHeader;
-  fileHeader.read(path);
-  auto h = std::make_unique<ImageHeader>();
-  h->read(path, fileHeader, 0);
-  return h;
-}
-
 // The reference: the file's bytes read with a plain stream into a fresh
 // buffer of the pixels' size (as readImage must allocate one per call).
 void BM_PlainStreamReadOfTheFile(benchmark::State& state) {
@@ -153,7 +146,7 @@ void BM_PlainStreamReadOfTheFile(benchmark::State& state) {
 }
 
 void readWhole(benchmark::State& state, const std::string& path) {
-  std::unique_ptr<ImageHeader> h = segment(path);
+  std::unique_ptr<ImageHeader> h = testsupport::imageSegment(path);
   for (auto _ : state) {
     if (!h->readImage()) state.SkipWithError("readImage failed");
     benchmark::DoNotOptimize(h->imageData);
@@ -162,7 +155,7 @@ void readWhole(benchmark::State& state, const std::string& path) {
 }
 
 void readChip(benchmark::State& state, const std::string& path) {
-  std::unique_ptr<ImageHeader> h = segment(path);
+  std::unique_ptr<ImageHeader> h = testsupport::imageSegment(path);
   // A chip across four blocks of either grid, away from the edges.
   int x = 4700, y = 3300;
   for (auto _ : state) {

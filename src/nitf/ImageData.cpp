@@ -13,7 +13,6 @@
 #include "ImageMask.h"
 #include "Jpeg2000.h"
 #include "JpegBlocks.h"
-#include "SequentialJpeg.h"
 #include "SampleScale.h"
 
 using vuziza_nitf::BlockDecoder;
@@ -508,14 +507,6 @@ bool layoutAndMask(ImageHeader& h, Coding coding, SegmentReader& in, ImageLayout
   return ImageMask::read(h.ic, in, maskEntries(l), mask);
 }
 
-// True for a JPEG stream of more than 8 bits a sample.
-bool hasWideSamples(const unsigned char* stream, long long length) {
-  // Fill bytes may stand before the SOI marker.
-  long long at = 0;
-  while (at + 2 < length && stream[at] == 0xFF && stream[at + 1] == 0xFF) ++at;
-  return vuziza_nitf::SequentialJpeg::precision(stream + at, static_cast<size_t>(length - at)) > 8;
-}
-
 // The message of a segment whose data the file holds only in part.
 std::string shorterThanDeclared(SegmentReader& in, long long segmentLength) {
   return "the file is shorter than its header says: it holds " + std::to_string(in.available()) +
@@ -560,7 +551,7 @@ bool ImageHeader::readImage() try {
       if (imageData == nullptr) return false;
       in.readAt(0, imageData, length);
       imageDataSize = length;
-      if (!hasWideSamples(imageData, length)) return true;
+      if (JpegCodec::precision(imageData, static_cast<size_t>(length)) <= 8) return true;
       // A stream of 12-bit samples, which few JPEG decoders take: decoded
       // and coded again with 8-bit samples below.
       delete[] imageData;

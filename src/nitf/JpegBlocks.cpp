@@ -275,6 +275,15 @@ void encodeBody(EncodeJob& job) {
   jpeg_finish_compress(cinfo);
 }
 
+// Fill bytes (FF) may stand before a stream's SOI marker: `data` and `size`
+// move past them (libjpeg wants the SOI first).
+void skipFillBytes(const unsigned char*& data, std::size_t& size) {
+  while (size > 2 && data[0] == 0xFF && data[1] == 0xFF) {
+    ++data;
+    --size;
+  }
+}
+
 // Decodes a stream of more than 8 bits a sample into the placement, each
 // sample scaled to 8 bits.
 bool decodeWideSamples(const unsigned char* data, std::size_t size, int precision,
@@ -284,8 +293,6 @@ bool decodeWideSamples(const unsigned char* data, std::size_t size, int precisio
   const int bits =
       significantBits >= 1 && significantBits < precision ? significantBits : precision;
   const vuziza_nitf::SampleScale scale(16, bits, false);
-  std::vector<unsigned char> scaled(std::size_t{1} << precision);
-  for (std::size_t v = 0; v < scaled.size(); ++v) scaled[v] = scale.value(static_cast<long long>(v));
   const auto place = [&](long long m, const std::uint16_t* samples, long long lineWidth) {
     const long long cut = std::min<long long>(lineWidth, static_cast<long long>(p.width) - p.x);
     if (cut <= 0 || p.out == nullptr) return false;  // nothing can be placed
@@ -294,9 +301,7 @@ bool decodeWideSamples(const unsigned char* data, std::size_t size, int precisio
     // This line and every later one lie beyond the buffer.
     if (offset >= 0 && offset > p.outSize - cutBytes) return false;
     if (offset >= 0) {
-      // Samples are below 2^precision (the mask only keeps the table safe).
-      const std::size_t mask = scaled.size() - 1;
-      for (long long k = 0; k < cutBytes; ++k) p.out[offset + k] = scaled[samples[k] & mask];
+      for (long long k = 0; k < cutBytes; ++k) p.out[offset + k] = scale.value(samples[k]);
     }
     return true;
   };
@@ -338,15 +343,17 @@ void term_buffer(jpeg_compress_struct* cinfo) {
   bytes.resize(bytes.size() - destination->pub.free_in_buffer);
 }
 
+int JpegCodec::precision(const unsigned char* data, std::size_t size) {
+  if (data == nullptr) return 0;
+  skipFillBytes(data, size);
+  return vuziza_nitf::SequentialJpeg::precision(data, size);
+}
+
 bool JpegCodec::decode(const unsigned char* data, std::size_t size, int components,
                        const Placement& placement, long long maxWidth, long long maxHeight,
                        int significantBits) {
   if (data == nullptr || size == 0 || (components != 1 && components != 3)) return false;
-  // Fill bytes (FF) may stand before the SOI marker; libjpeg wants it first.
-  while (size > 2 && data[0] == 0xFF && data[1] == 0xFF) {
-    ++data;
-    --size;
-  }
+  skipFillBytes(data, size);
   std::vector<unsigned char> withTables;
   if (withDefaultTables(data, size, withTables)) {
     data = withTables.data();

@@ -64,6 +64,11 @@ class JpegCodec {
     int y = 0;
   };
 
+  // The sample precision (bits) of the stream data[0, size), fill bytes
+  // before its SOI marker allowed; 0 when no frame header comes before its
+  // first scan.
+  static int precision(const unsigned char* data, std::size_t size);
+
   // Decodes the stream data[0, size) with `components` samples per pixel
   // (3: RGB, 1: grayscale). False for a corrupt stream, one cut short before
   // its EOI marker, a picture that cannot be given in that many components,

@@ -310,12 +310,12 @@ void JpegPicture::emitGroup(long long group) {
   if (group < firstGroup) return;
   const long long first = group * 8 * vMax;
   const long long last = std::min(height, first + 8 * vMax);
-  std::vector<const std::uint16_t*> lines(components.size());
+  const std::uint16_t* lines[MAX_COMPONENTS] = {};
   for (long long y = first; y < last && !stopped; ++y) {
     for (std::size_t k = 0; k < components.size(); ++k) {
       lines[k] = upsampledLine(components[k], y);
     }
-    convertLine(lines.data());
+    convertLine(lines);
     if (!sink_(y, line_.data(), width)) stopped = true;
   }
 }

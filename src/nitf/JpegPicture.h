@@ -6,6 +6,7 @@
 // them: its accurate integer inverse DCT, its "fancy" (triangle) upsampling
 // of components sampled 2:1 across (and down), replication for other whole
 // ratios, and its fixed-point YCbCr to RGB conversion.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,9 @@ class JpegPicture {
  public:
   JpegPicture(int outComponents, const SequentialJpeg::LineSink& sink)
       : out_(outComponents), sink_(sink) {}
+
+  // Components of a frame: one (grey) or three (YCbCr or RGB).
+  static constexpr std::size_t MAX_COMPONENTS = 3;
 
   int precision = 8;  // bits a sample
   long long width = 0;

@@ -12,20 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "nitf/FileHeader.h"
 #include "nitf/ImageHeader.h"
 #include "support/BlockCodedFiles.h"
 #include "support/TestPaths.h"
 
 namespace {
-
-std::unique_ptr<ImageHeader> segment(const std::string& path) {
-  FileHeader fileHeader;
-  fileHeader.read(path);
-  auto image = std::make_unique<ImageHeader>();
-  image->read(path, fileHeader, 0);
-  return image;
-}
 
 unsigned long long be(const std::string& b, size_t at, int bytes) {
   unsigned long long v = 0;
@@ -77,8 +68,8 @@ void expectClean(const std::string& source, const Case& c) {
   c.changeBytes(bytes);
   const std::string path = testsupport::scratchPath(std::string("hostile-") + c.name + ".ntf");
   testsupport::writeWholeFile(path, bytes);
-  const std::unique_ptr<ImageHeader> reference = segment(source);
-  const std::unique_ptr<ImageHeader> h = segment(path);
+  const std::unique_ptr<ImageHeader> reference = testsupport::imageSegment(source);
+  const std::unique_ptr<ImageHeader> h = testsupport::imageSegment(path);
   h->segmentLength = reference->segmentLength;  // LI as declared
   c.changeHeader(*h);
 
@@ -130,7 +121,7 @@ TEST(ImageCodingHostile, VectorQuantisedKernelsAsTheStandardDefinesThem) {
   v.missing = {false, true, false, false};  // block 1 (upper right) left out
   const std::string path = testsupport::scratchPath("vq-built.ntf");
   testsupport::writeWholeFile(path, testsupport::vectorQuantisedFile(v));
-  const std::unique_ptr<ImageHeader> h = segment(path);
+  const std::unique_ptr<ImageHeader> h = testsupport::imageSegment(path);
   ASSERT_EQ(h->ic, "M4");
   ASSERT_TRUE(h->readImage());
   int wrong = 0;
@@ -154,9 +145,9 @@ TEST(ImageCodingHostile, VectorQuantisedKernelsAsTheStandardDefinesThem) {
 
 TEST(ImageCodingHostile, BiLevel) {
   const std::string source = testsupport::corpusPath("jitc21_i_3041a.ntf");
-  if (!segment(source)->readImage()) GTEST_SKIP() << "built without libtiff";
-  const long long start = segment(source)->dataOffset;
-  const long long length = segment(source)->segmentLength;
+  if (!testsupport::imageSegment(source)->readImage()) GTEST_SKIP() << "built without libtiff";
+  const long long start = testsupport::imageSegment(source)->dataOffset;
+  const long long length = testsupport::imageSegment(source)->segmentLength;
   const Case cases[] = {
       {"code_cut_short", [&](std::string& b) { b.resize(start + length / 3); }, NO_FIELDS, FAILS, FAILS},
       {"code_garbled",

@@ -20,6 +20,7 @@
 #include "nitf/ImageHeader.h"
 #include "nitf/SequentialJpeg.h"
 #include "support/GdalInfo.h"
+#include "support/BlockCodedFiles.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -93,15 +94,6 @@ class GdalFixtures {
   }
 };
 
-// Reads image segment `index` of `path` (subheader only).
-std::unique_ptr<ImageHeader> segment(const std::string& path, int index = 0) {
-  FileHeader fileHeader;
-  fileHeader.read(path);
-  auto image = std::make_unique<ImageHeader>();
-  image->read(path, fileHeader, index);
-  return image;
-}
-
 // Largest difference between the buffer (a picture of width x height at
 // column x, row y of the image) and GDAL's pixels; pixels outside the image
 // must be 255.
@@ -148,7 +140,8 @@ TEST_P(GdalWrittenImage, WholeImageAndChipsHaveGdalsPixels) {
   const GdalFixtures& fixtures = GdalFixtures::get();
   ASSERT_EQ(fixtures.cases.count(name), 1u) << name;
   const GdalPixels& gdal = fixtures.cases.at(name);
-  const std::unique_ptr<ImageHeader> h = segment(fixtures.dir + "/" + name + ".ntf");
+  const std::unique_ptr<ImageHeader> h =
+      testsupport::imageSegment(fixtures.dir + "/" + name + ".ntf");
   const int tolerance = h->ic == "C3" || h->ic == "M3"   ? JPEG_TOLERANCE
                         : name == "c8_jp2_ycbcr420" ? LOSSY_JPEG2000_TOLERANCE
                                                     : 0;
@@ -231,7 +224,8 @@ TEST(ImageDataGdal, GdalWritesTheLayoutsUnderTest) {
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.name);
-    const std::unique_ptr<ImageHeader> h = segment(fixtures.dir + "/" + e.name + ".ntf");
+    const std::unique_ptr<ImageHeader> h =
+        testsupport::imageSegment(fixtures.dir + "/" + e.name + ".ntf");
     EXPECT_EQ(h->ic, e.ic);
     EXPECT_EQ(h->imode, e.imode);
     EXPECT_EQ(h->nbpr, e.nbpr);
@@ -254,7 +248,7 @@ TEST(ImageDataGdal, Jpeg2000FailuresAreQuietAndBounded) {
   const std::string source = fixtures.dir + "/c8_rgb8_tiled.ntf";
   const GdalPixels& gdal = fixtures.cases.at("c8_rgb8_tiled");
   const std::string bytes = testsupport::readWholeFile(source);
-  const std::unique_ptr<ImageHeader> original = segment(source);
+  const std::unique_ptr<ImageHeader> original = testsupport::imageSegment(source);
   const long long dataStart = original->dataOffset;
   const long long dataLength = original->segmentLength;
 
@@ -287,7 +281,7 @@ TEST(ImageDataGdal, Jpeg2000FailuresAreQuietAndBounded) {
     c.corrupt(changed);
     const std::string path = testsupport::scratchPath(std::string("j2k-") + c.name + ".ntf");
     testsupport::writeWholeFile(path, changed);
-    const std::unique_ptr<ImageHeader> h = segment(path);
+    const std::unique_ptr<ImageHeader> h = testsupport::imageSegment(path);
     h->segmentLength = dataLength;  // LI as declared
     c.change(*h);
     ::testing::internal::CaptureStdout();
@@ -368,7 +362,7 @@ TEST(ImageDataGdal, TwelveBitJpegSamplesAreGdals) {
     SCOPED_TRACE(name);
     const GdalPixels& gdal = fixtures.cases.at(name);
     const std::string path = fixtures.dir + "/" + name + ".ntf";
-    const std::unique_ptr<ImageHeader> h = segment(path);
+    const std::unique_ptr<ImageHeader> h = testsupport::imageSegment(path);
     const std::string file = testsupport::readWholeFile(path);
     ASSERT_GE(static_cast<long long>(file.size()), h->segmentLength);
     const std::string stream = file.substr(file.size() - static_cast<size_t>(h->segmentLength));

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "nitf/FileHeader.h"
 #include "nitf/ImageHeader.h"
 #include "nitf/JpegBlocks.h"
 #include "support/SparseImage.h"
+#include "support/BlockCodedFiles.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -59,14 +59,6 @@ std::string writeSparse(const std::string& name, ImageHeader& image, long long d
   return testsupport::writeSparseImage("large-" + name + ".ntf", image, dataLength, pieces);
 }
 
-std::unique_ptr<ImageHeader> segmentOf(const std::string& path) {
-  FileHeader fileHeader;
-  fileHeader.read(path);
-  auto segment = std::make_unique<ImageHeader>();
-  segment->read(path, fileHeader, 0);
-  return segment;
-}
-
 // GDAL's pixels of a window of band 1, as hex; empty without GDAL.
 std::string gdalWindowHex(const std::string& path, long long x, long long y, int width,
                           int height) {
@@ -91,6 +83,22 @@ std::string hexOf(const unsigned char* bytes, size_t count) {
 
 // A block read as a chip, compared with `expected` (the block's picture)
 // and with GDAL's reading of a corner of it.
+// Block `block`'s picture as a JPEG stream (quality 90), and what that
+// stream decodes to (the same decoder as the reader's) appended to `decoded`.
+void codeBlock(long long block, std::vector<unsigned char>& stream,
+               std::vector<std::string>& decoded) {
+  const std::string picture = blockPicture(block);
+  ASSERT_TRUE(JpegCodec::encode(reinterpret_cast<const unsigned char*>(picture.data()), EDGE,
+                                EDGE, 1, 90, stream));
+  std::string pixels(static_cast<size_t>(BLOCK_BYTES), '\0');
+  JpegCodec::Placement placement;
+  placement.out = reinterpret_cast<unsigned char*>(&pixels[0]);
+  placement.outSize = BLOCK_BYTES;
+  placement.width = EDGE;
+  ASSERT_TRUE(JpegCodec::decode(stream.data(), stream.size(), 1, placement, EDGE, EDGE));
+  decoded.push_back(pixels);
+}
+
 void expectBlock(ImageHeader& h, const std::string& path, long long block,
                  const std::string& expected) {
   SCOPED_TRACE("block " + std::to_string(block));
@@ -126,7 +134,7 @@ TEST(LargeImage, UncompressedBlocksPastTwoAndFourGibRead) {
   ASSERT_GT(pieces[1].first, 2 * GIB);
   ASSERT_GT(pieces[2].first, 4 * GIB);
   const Removed file{writeSparse("nc", image, BLOCK_COLUMNS * BLOCK_ROWS * BLOCK_BYTES, pieces)};
-  auto h = segmentOf(file.path);
+  auto h = testsupport::imageSegment(file.path);
   for (const auto& [offset, picture] : pieces) expectBlock(*h, file.path, offset / BLOCK_BYTES, picture);
   // A chip across the block past 4 GiB and its empty neighbour.
   const long long x = 4200 % BLOCK_COLUMNS * EDGE + EDGE - 2, y = 4200 / BLOCK_COLUMNS * EDGE;
@@ -150,7 +158,7 @@ TEST(LargeImage, MaskedBlocksPastTwoAndFourGibRead) {
   pieces.insert(pieces.begin(), {0, maskTable(table)});
   ImageHeader image = monoSubheader("NM", EDGE * BLOCK_COLUMNS, EDGE * BLOCK_ROWS);
   const Removed file{writeSparse("nm", image, MASKED_DATA_START + offsets[2] + BLOCK_BYTES, pieces)};
-  auto h = segmentOf(file.path);
+  auto h = testsupport::imageSegment(file.path);
   for (int k = 0; k < 4; ++k) expectBlock(*h, file.path, BLOCKS_PLACED[k], pieces[k + 1].second);
   // A block not recorded reads as 0.
   ASSERT_TRUE(h->readImageChip(EDGE, 0, 2, 2));
@@ -164,18 +172,8 @@ TEST(LargeImage, MaskedJpegBlocksPastTwoAndFourGibRead) {
   std::vector<std::string> decoded;
   long long end = 0;
   for (int k = 0; k < 4; ++k) {
-    const std::string picture = blockPicture(BLOCKS_PLACED[k]);
     std::vector<unsigned char> stream;
-    ASSERT_TRUE(JpegCodec::encode(reinterpret_cast<const unsigned char*>(picture.data()), EDGE,
-                                  EDGE, 1, 90, stream));
-    // What the block decodes to (the same decoder as the reader's).
-    std::string pixels(static_cast<size_t>(BLOCK_BYTES), '\0');
-    JpegCodec::Placement placement;
-    placement.out = reinterpret_cast<unsigned char*>(&pixels[0]);
-    placement.outSize = BLOCK_BYTES;
-    placement.width = EDGE;
-    ASSERT_TRUE(JpegCodec::decode(stream.data(), stream.size(), 1, placement, EDGE, EDGE));
-    decoded.push_back(pixels);
+    ASSERT_NO_FATAL_FAILURE(codeBlock(BLOCKS_PLACED[k], stream, decoded));
     ASSERT_LT(static_cast<long long>(stream.size()), BLOCK_BYTES);
     table[static_cast<size_t>(BLOCKS_PLACED[k])] = offsets[k];
     pieces.push_back({MASKED_DATA_START + offsets[k], std::string(stream.begin(), stream.end())});
@@ -185,7 +183,7 @@ TEST(LargeImage, MaskedJpegBlocksPastTwoAndFourGibRead) {
   ImageHeader image = monoSubheader("M3", EDGE * BLOCK_COLUMNS, EDGE * BLOCK_ROWS);
   const Removed file{writeSparse("m3", image, end, pieces)};
   ASSERT_GT(std::filesystem::file_size(file.path), 4ULL << 30);
-  auto h = segmentOf(file.path);
+  auto h = testsupport::imageSegment(file.path);
   for (int k = 0; k < 4; ++k) expectBlock(*h, file.path, BLOCKS_PLACED[k], decoded[static_cast<size_t>(k)]);
   EXPECT_GT(h->blockStarts[2100], 2 * GIB);
 }
@@ -201,17 +199,8 @@ TEST(LargeImage, JpegBlocksScannedPastTwoGib) {
   std::vector<std::string> decoded;
   long long at = 0;
   for (int k = 0; k < 3; ++k) {
-    const std::string picture = blockPicture(k);
     std::vector<unsigned char> stream;
-    ASSERT_TRUE(JpegCodec::encode(reinterpret_cast<const unsigned char*>(picture.data()), EDGE,
-                                  EDGE, 1, 90, stream));
-    std::string pixels(static_cast<size_t>(BLOCK_BYTES), '\0');
-    JpegCodec::Placement placement;
-    placement.out = reinterpret_cast<unsigned char*>(&pixels[0]);
-    placement.outSize = BLOCK_BYTES;
-    placement.width = EDGE;
-    ASSERT_TRUE(JpegCodec::decode(stream.data(), stream.size(), 1, placement, EDGE, EDGE));
-    decoded.push_back(pixels);
+    ASSERT_NO_FATAL_FAILURE(codeBlock(k, stream, decoded));
     pieces.push_back({at, "\xFF\xD8"});
     at += 2;
     if (k == 0) {
@@ -224,7 +213,7 @@ TEST(LargeImage, JpegBlocksScannedPastTwoGib) {
   }
   ImageHeader image = monoSubheader("C3", EDGE, 3 * EDGE);
   const Removed file{writeSparse("c3", image, at - 2, pieces)};
-  auto h = segmentOf(file.path);
+  auto h = testsupport::imageSegment(file.path);
   ASSERT_TRUE(h->parseJPEGHeaders());
   ASSERT_EQ(h->blockStarts.size(), 3u);
   EXPECT_GT(h->blockStarts[1], 2 * GIB);
@@ -273,7 +262,7 @@ TEST(LargeImage, BuffersASizeTCannotHoldFailCleanlyWithTheirSize) {
     std::string stream;
     const std::string path = jpeg ? unrecordedImage("M3", &stream) : unrecordedImage("NM");
     SCOPED_TRACE(path);
-    auto h = segmentOf(path);
+    auto h = testsupport::imageSegment(path);
     // A window of 2^62 bytes fails on every target.
     EXPECT_FALSE(h->readImageChip(0, 0, INT_MAX, INT_MAX));
     EXPECT_NE(h->readFailure.find("the chip needs 4611686014132420609 bytes"), std::string::npos)

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "nitf/FileHeader.h"
 #include "nitf/ImageHeader.h"
 #include "nitf/JpegBlocks.h"
 #include "nitf/SequentialJpeg.h"
@@ -307,10 +306,8 @@ TEST(SequentialJpeg, TwelveBitSegmentsReadAndFailCleanly) {
     file.resize(file.size() - (stream.size() - c.keep));
     testsupport::writeWholeFile(path, file);
 
-    FileHeader fileHeader;
-    fileHeader.read(path);
-    ImageHeader h;
-    h.read(path, fileHeader, 0);
+    const std::unique_ptr<ImageHeader> segment = testsupport::imageSegment(path);
+    ImageHeader& h = *segment;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     const bool whole = h.readImage();

@@ -57,6 +57,14 @@ std::string singleImageFile(ImageHeader& image, const std::string& data) {
   return file.str();
 }
 
+std::unique_ptr<ImageHeader> imageSegment(const std::string& path, int index) {
+  FileHeader fileHeader;
+  fileHeader.read(path);
+  auto image = std::make_unique<ImageHeader>();
+  image->read(path, fileHeader, index);
+  return image;
+}
+
 std::string biLevelFile(const BiLevelImage& b) {
   ImageHeader image = oneBand(b.splitAt >= 0 ? "M1" : "C1", b.rows, b.columns, 1);
   image.comrat = b.twoDimensional ? "2DS " : "1D  ";

@@ -5,6 +5,7 @@
 // "C4", or "M4" with blocks left out) whose compression section, image
 // display parameters and look-up tables an RPFIMG location section in the
 // subheader points to (offsets from the start of the file).
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct VectorQuantisedImage {
 
 // The bytes of a NITF file holding one image: subheader `image`, data `data`.
 std::string singleImageFile(ImageHeader& image, const std::string& data);
+
+// Image segment `index` of the NITF file at `path`: its subheader read, its
+// pixels not.
+std::unique_ptr<ImageHeader> imageSegment(const std::string& path, int index = 0);
 
 std::string biLevelFile(const BiLevelImage& image);
 std::string vectorQuantisedFile(const VectorQuantisedImage& image);
